@@ -1,0 +1,5 @@
+file(READ ${IN} _hex HEX)
+string(LENGTH "${_hex}" _len)
+math(EXPR _bytes "${_len} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _arr "${_hex}")
+file(WRITE ${OUT} "#include <string_view>\nnamespace {\nconst unsigned char kData[] = {${_arr} 0};\n}\nextern const std::string_view ${SYM}(reinterpret_cast<const char*>(kData), ${_bytes});\n")
