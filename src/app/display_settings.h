@@ -1,0 +1,45 @@
+#pragma once
+// The display's persisted settings, as the window holds them. Defaults are the values a
+// fresh window has before the settings file is read (colour preset 1).
+#include <cstdint>
+#include <string>
+
+// Server mode of the display port.
+enum TTDServerMode : uint8_t { tdsmUnknown = 0, tdsmUDP = 1, tdsmTCP = 2, tdsmHTTP = 3 };
+
+using TAlphaColor = uint32_t;  // ARGB, alpha in the top byte
+
+struct TDisplayColors {
+  TAlphaColor DisplayFillColor = 0xFFFFA500;
+  TAlphaColor DisplayTextColor = 0xFF202020;
+  TAlphaColor DisplayTextGlowColor = 0xFFF5FFFA;
+  TAlphaColor ItemsFillColor = 0xFFF0F0F0;
+  TAlphaColor ItemsFontColor = 0xFF202020;
+  TAlphaColor ItemsFontGlowColor = 0xFFF5FFFA;
+  bool operator==(const TDisplayColors&) const = default;
+};
+
+inline constexpr uint16_t kDefaultServerPort = 9110;
+inline constexpr double kDefaultDisplayHeight = 129.0;
+inline constexpr int kDefaultMultiLinesCount = 15;
+inline constexpr int kMinMultiLinesCount = 6;
+inline constexpr int kMaxMultiLinesCount = 50;
+// Service codes every document may carry besides the configured one; a setting, since they
+// are built-in passwords (empty disables them).
+inline constexpr const char* kDefaultServiceCodes = "417-263,417-268";
+inline constexpr uint32_t kDefaultSecuredTextKey = 0x510E527F;
+
+struct TDisplaySettings {
+  TTDServerMode TD_ServerMode = tdsmUDP;
+  uint16_t TD_ServerPort = kDefaultServerPort;
+  std::string TD_DataSecurityCode;  // access code "123-456" or empty
+  std::string TD_TitlePageUrl;      // media address, empty = built-in title page
+  bool AlwaysOnTop = false;
+  bool WinShowTitleBar = false;
+  double DisplayHeight = kDefaultDisplayHeight;  // int_display_height
+  int MultiLinesCount = kDefaultMultiLinesCount;  // 6..50
+  bool DisplayTavroDemo = true;
+  TDisplayColors Colors;
+  std::string ServiceCodes = kDefaultServiceCodes;  // comma-separated
+  uint32_t SecuredTextKey = kDefaultSecuredTextKey;
+};
