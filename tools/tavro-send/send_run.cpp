@@ -1,0 +1,143 @@
+#include "send_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <ostream>
+
+#include "infra/secured_text.h"
+#include "send_document.h"
+#include "send_escapes.h"
+#include "send_net.h"
+
+namespace {
+
+TSendTimeout Timeout(const TSendOptions& o) {
+  return TSendTimeout(static_cast<int64_t>(std::ceil(o.timeoutSeconds * 1000.0)));
+}
+
+const char* TransportName(TSendTransport t) {
+  switch (t) {
+    case TSendTransport::stUdp:
+      return "UDP";
+    case TSendTransport::stTcp:
+      return "TCP";
+    default:
+      return "HTTPS";
+  }
+}
+
+// What the display's status answer means for the sender.
+std::string HttpsHint(int status) {
+  switch (status) {
+    case 400:
+      return " (the display did not take the body)";
+    case 401:
+      return " (the display refused the bearer token: check the access code)";
+    case 404:
+      return " (wrong endpoint)";
+    case 405:
+      return " (method not allowed)";
+    case 413:
+      return " (body too large)";
+    default:
+      return "";
+  }
+}
+
+int Deliver(const TSendOptions& o, const std::string& payload, const std::string& code,
+            std::ostream& out, std::ostream& err) {
+  switch (o.transport) {
+    case TSendTransport::stUdp:
+      SendUdpPayload(o.host, o.port, payload, Timeout(o));
+      break;
+    case TSendTransport::stTcp:
+      SendTcpPayload(o.host, o.port, payload, Timeout(o));
+      break;
+    case TSendTransport::stHttps: {
+      THttpsRequest r;
+      r.host = o.host;
+      r.port = o.port;
+      r.body = payload;
+      r.bearerToken = BuildSendBearerToken(code);
+      r.insecure = o.insecure;
+      r.caCertFile = o.caCertFile;
+      r.serverName = o.serverName;
+      r.timeout = Timeout(o);
+      THttpsAnswer a = PostHttps(r);
+      out << "HTTP " << a.status << (a.reason.empty() ? "" : " ") << a.reason << "\n";
+      if (a.status < 200 || a.status > 299) {
+        err << "tavro-send: refused: " << a.status << " " << a.reason << HttpsHint(a.status)
+            << "\n";
+        return kSendExitFailed;
+      }
+      return kSendExitOk;
+    }
+  }
+  out << "sent " << payload.size() << " bytes over " << TransportName(o.transport) << " to "
+      << o.host << ":" << o.port << "\n";
+  return kSendExitOk;
+}
+
+int Run(const TSendOptions& o, std::ostream& out, std::ostream& err) {
+  if (o.securedKey) SetSecuredTextKey(*o.securedKey);
+  switch (o.command) {
+    case TSendCommand::scHelp:
+      out << SendUsage(o.helpFor);
+      return kSendExitOk;
+    case TSendCommand::scEncodeToken:
+      out << BuildSendBearerToken(o.code) << "\n";
+      return kSendExitOk;
+    case TSendCommand::scEncodeCode:
+      out << BuildSecuredAccessCode(o.code) << "\n";
+      return kSendExitOk;
+    case TSendCommand::scEncodeDoc:
+      out << BuildDisplayDocument(o.doc);
+      return kSendExitOk;
+    case TSendCommand::scText:
+      return Deliver(o, BuildTextPayload(o.texts, o.raw), o.textCode, out, err);
+    case TSendCommand::scDoc:
+      return Deliver(o, BuildDisplayDocument(o.doc), o.doc.code, out, err);
+    case TSendCommand::scDiscover: {
+      auto answers = DiscoverDisplays(o.discoveryTo, o.discoveryPort, o.discoveryId, Timeout(o));
+      if (o.json) {
+        out << FormatDiscoveryJson(answers) << "\n";
+      } else {
+        for (const auto& a : answers) out << FormatDiscoveryLine(a) << "\n";
+      }
+      if (answers.empty()) {
+        err << "tavro-send: no display answered at " << o.discoveryTo << ":" << o.discoveryPort
+            << "\n";
+        return kSendExitFailed;
+      }
+      return kSendExitOk;
+    }
+  }
+  return kSendExitUsage;
+}
+
+}  // namespace
+
+int RunSend(const TSendOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(options, out, err);
+  } catch (const ESendUsage& e) {
+    err << "tavro-send: " << e.what() << "\n";
+    return kSendExitUsage;
+  } catch (const std::exception& e) {
+    err << "tavro-send: " << e.what() << "\n";
+    return kSendExitFailed;
+  }
+}
+
+int RunSendArgs(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  TSendOptions options;
+  try {
+    options = ParseSendArgs(args);
+  } catch (const ESendUsage& e) {
+    err << "tavro-send: " << e.what() << "\n(see tavro-send --help)\n";
+    return kSendExitUsage;
+  }
+  return RunSend(options, out, err);
+}
