@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // The component that logs (may be null). The display's log lines name no sender.
@@ -21,3 +22,22 @@ void AppLogNoDisplay(TLogSender sender, int32_t errNr, std::string_view what);
 void AppLogNoFile(TLogSender sender, int32_t errNr, std::string_view what);
 void AppLogFlush();
 bool AppLogExists();
+
+// --- set-up (start-up and shutdown; see infra/log_rq.h for the log object) ---
+class TLogRQBase;
+class TLogProviderBase;
+enum TLogFmtType : int;
+
+// The process-wide log object, created on the first call.
+TLogRQBase& AppLogCreate();
+// Turns logging on or off (messages are dropped while off; a new log starts off).
+void AppLogSetInitialized(bool on);
+// Turns logging off, frees the providers the log owns and the log object.
+void AppLogFree();
+// Stores the log file path and hands it to the file providers.
+void AppLogSetFileName(const std::string& path);
+// Level of every provider of a kind (lftFile also covers syslog).
+void AppLogSetLevel(TLogFmtType kind, uint8_t level);
+// freeWithLog: the log deletes the provider on removal or when freed.
+void AppLogAddProvider(TLogProviderBase* provider, bool freeWithLog);
+void AppLogRemoveProvider(TLogProviderBase* provider);

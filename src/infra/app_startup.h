@@ -1,0 +1,20 @@
+#pragma once
+// Start-up and shutdown of the program: folders, "." as the decimal separator, error
+// tables and the log from the settings file; at the end log off, private temporary folder
+// removed, optional "closewait" pause. Both run on the UI thread and are idempotent.
+#include <functional>
+
+// Runs the start-up routine. A repeated call only repeats the log set-up. An error while
+// reading the settings file reaches the caller; every other error is dropped.
+void AppStartup();
+// Runs the shutdown routine; never throws. A second call does nothing.
+void AppShutdown();
+
+bool AppStartupDone();
+bool AppShutdownDone();
+
+// --- for tests ---
+// The pause of "closewait" (default: sleep that many seconds).
+void SetAppShutdownSleepForTests(std::function<void(int seconds)> sleep);
+// Forgets both flags so the routines can run again in one process.
+void ResetAppStartupForTests();

@@ -1,0 +1,96 @@
+#include "infra/log_init.h"
+
+#include "infra/app_log.h"
+#include "infra/code_page.h"
+#include "infra/ini_file.h"
+#include "infra/log_provider_file.h"
+#include "infra/log_provider_syslog.h"
+#include "infra/log_rq.h"
+
+namespace {
+
+template <class T>
+T* FindProvider(const TLogRQBase& log) {
+  for (const auto& e : *log.Providers())
+    if (auto* p = dynamic_cast<T*>(e.Provider.get())) return p;
+  return nullptr;
+}
+
+std::string TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+TSysLogOptions ParseSysLogOptions(std::string_view text) {
+  TSysLogOptions opts = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t comma = text.find(',', pos);
+    std::string word = TrimBlanks(
+        text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+    if (AsciiIEquals(word, "fulltext")) opts |= sloFullText;
+    if (AsciiIEquals(word, "deltaprefix")) opts |= sloDeltaPrefix;
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  return opts;
+}
+
+TSysLogEncoding ParseSysLogEncoding(std::string_view text) {
+  std::string w = TrimBlanks(text);
+  if (AsciiIEquals(w, "utf8")) return sleUTF8;
+  if (AsciiIEquals(w, "cp1250")) return sleCP1250;
+  if (AsciiIEquals(w, "unicode")) return sleUnicode;
+  if (AsciiIEquals(w, "8bit")) return sle8bit;
+  return sleOSDefault;
+}
+
+uint8_t ToLevel(int32_t v) {
+  return static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+void InitLogFromIni(const TMemIniFileRQ& ini, TLogInitFlags flags, TCustomDirPlace logDirPlace,
+                    const std::string& logFileOverride) {
+  TLogRQBase& log = AppLogCreate();
+
+  if (flags & lifFileProvider) {
+    // A repeated set-up reuses the provider instead of doubling every line.
+    TLogProviderFile* file = FindProvider<TLogProviderFile>(log);
+    if (!file) {
+      file = new TLogProviderFile();
+      log.LogProviderAdd(file, true);
+    }
+    file->SetBakBaseName(AppExeBaseName());
+  }
+
+  TDefaultFilePath path = DefaultFilePath(logDirPlace, "log", logFileOverride);
+  SetLogDir(path.Folder);
+  log.SetLogFileName(path.FullPath());
+
+  const std::string host = ini.ReadString("General", "sysloghost", "");
+  if (!host.empty()) {
+    int32_t level = ini.ReadInteger("General", "sysloglevel", 0);
+    TSysLogOptions opts = ParseSysLogOptions(ini.ReadString("General", "syslogoptions", ""));
+    TSysLogEncoding enc = ParseSysLogEncoding(ini.ReadString("General", "syslogencoding", ""));
+    TLogProviderSysLog* sys = FindProvider<TLogProviderSysLog>(log);
+    if (!sys) {
+      sys = new TLogProviderSysLog();
+      log.LogProviderAdd(sys, true);
+    }
+    sys->SetAppName(AppExeName());
+    sys->SetHostAddress(host);
+    sys->SetOptions(opts);
+    sys->SetEncoding(enc);
+    sys->SetLevel(ToLevel(level));
+  }
+
+  int32_t fileLevel = ini.ReadInteger("General", "LogToFileLevel", -1);
+  if (fileLevel != -1) log.LogProviders_SetLogLevel(lftFile, ToLevel(fileLevel));
+  int32_t displayLevel = ini.ReadInteger("General", "LogToDisplayLevel", -1);
+  if (displayLevel != -1) log.LogProviders_SetLogLevel(lftDisplay, ToLevel(displayLevel));
+
+  log.SetLogInitInitialized(true);
+}
