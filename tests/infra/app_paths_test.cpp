@@ -1,0 +1,228 @@
+#include "infra/app_paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "ini_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every test pretends the executable lives in a fresh folder.
+class AppPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fApp = fTmp.Dir() + "app/";
+    fs::create_directories(fApp);
+    SetSystemTempDirForTests(fTmp.Dir() + "systmp");
+    fs::create_directories(fTmp.Dir() + "systmp");
+    SetAppExePathForTests(fApp + "TavroDisplay.exe");
+  }
+  void TearDown() override {
+    SetAppExePathForTests("");
+    SetSystemTempDirForTests("");
+  }
+
+  TIniTempFolder fTmp;
+  std::string fApp;
+};
+
+TEST_F(AppPathsTest, ExecutableNames) {
+  EXPECT_EQ(AppExePath(), fApp + "TavroDisplay.exe");
+  EXPECT_EQ(AppDir(), fApp);
+  EXPECT_EQ(AppExeName(), "TavroDisplay.exe");
+  EXPECT_EQ(AppExeBaseName(), "TavroDisplay");
+  SetAppExePathForTests(fApp + "My.Program.x");
+  EXPECT_EQ(AppExeBaseName(), "My.Program");  // only the last extension goes
+}
+
+TEST_F(AppPathsTest, RealExecutableByDefault) {
+  SetAppExePathForTests("");
+  EXPECT_EQ(AppExePath(), fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(AppDir().back(), '/');
+}
+
+TEST_F(AppPathsTest, DisplayLayoutBelowTheApplicationFolder) {
+  TDefFileLocations loc;
+  loc.InitType(dflAppSub);
+  InitAppDirs(loc);
+  EXPECT_EQ(SettingsDir(), fApp + "Settings/");
+  EXPECT_EQ(LocalDataDir(), fApp + "LocalData/");
+  EXPECT_EQ(UserDataDir(), fApp + "Data/");
+  EXPECT_EQ(UserTemplatesDir(), fApp + "Data/Templates/");
+  EXPECT_EQ(LibDir(), fApp + "lib/");
+  EXPECT_EQ(TempDataDir(), fTmp.Dir() + "systmp/");
+  EXPECT_EQ(GetDefAppNameAndPathEasy(dfgtIni), fApp + "Settings/TavroDisplay.ini");
+  EXPECT_EQ(GetDefAppNameAndPathEasy(dfgtLog), fApp + "Log/TavroDisplay.log");
+  EXPECT_EQ(GetDefAppNameAndPathEasy(dfgtJson), fApp + "TavroDisplay.json");
+  EXPECT_EQ(AppFilePath(dfgtIni), fApp + "Settings/TavroDisplay.ini");
+  EXPECT_EQ(AppFilePath(dfgtJson, 1), fApp + "TavroDisplay.json");
+  EXPECT_EQ(AppFilePath(dfgtIni, 2), fApp + "LocalData/TavroDisplay.ini");
+  SetLogDir(fApp + "Log");
+  EXPECT_EQ(AppFilePath(dfgtLog), fApp + "Log/TavroDisplay.log");
+  // No folder is created by any of this.
+  EXPECT_FALSE(fs::exists(fApp + "Settings"));
+  EXPECT_FALSE(fs::exists(fApp + "Data"));
+
+  InitAppDirs(loc, true);
+  EXPECT_EQ(LibDir(), fApp + "lib64/");
+}
+
+TEST_F(AppPathsTest, DefaultsBeforeInitAreTheDisplayLayout) {
+  EXPECT_EQ(SettingsDir(), fApp + "Settings/");
+  EXPECT_EQ(GetDefAppNameAndPathEasy(dfgtIni), fApp + "Settings/TavroDisplay.ini");
+}
+
+TEST_F(AppPathsTest, FlatLayoutAndOverrides) {
+  TDefFileLocations loc;
+  loc.IniFileDefaultOverrideX = "custom.ini";
+  loc.LogFileDefaultOverrideX = "/var/tmp/logs/x.log";
+  loc.InitType(dflApp);
+  EXPECT_EQ(loc.IniFileDefaultOverrideX, "custom.ini");  // overrides survive
+  InitAppDirs(loc);
+  EXPECT_EQ(SettingsDir(), fApp);
+  EXPECT_EQ(UserDataDir(), fApp);
+  EXPECT_EQ(GetDefAppNameAndPathEasy(dfgtIni), fApp + "custom.ini");
+  std::string folder, name;
+  GetDefAppNameAndPath(dfgtLog, folder, name);
+  EXPECT_EQ(folder, "/var/tmp/logs/");
+  EXPECT_EQ(name, "x.log");
+  loc.InitType(dflAppSub, true);
+  EXPECT_TRUE(loc.fCleared);
+  EXPECT_TRUE(loc.IniFileDefaultOverrideX.empty());
+}
+
+struct PlaceCase {
+  TCustomDirPlace Place;
+  const char* Below;  // relative to AppDir
+};
+
+TEST_F(AppPathsTest, DirForPlace) {
+  TDefFileLocations loc;
+  loc.InitType(dflAppSub);
+  InitAppDirs(loc);
+  const PlaceCase cases[] = {
+      {cdpDefault, ""},
+      {cdpApp, ""},
+      {cdpModule, ""},
+      {cdpApp_Data, "Data/"},
+      {cdpApp_Log, "Log/"},
+      {cdpApp_Settings, "Settings/"},
+      {cdpApp_LocalData, "LocalData/"},
+      {cdpUsrDat_Log, "Data/Log/"},
+      {cdpUsrDat_LocalData, "Data/LocalData/"},
+      {cdpUsrDat_Settings, "Data/Settings/"},
+  };
+  for (const PlaceCase& c : cases) EXPECT_EQ(DirForPlace(c.Place), fApp + c.Below) << c.Place;
+  EXPECT_EQ(DirForPlace(cdpDefault, "over"), fApp + "over/");
+  EXPECT_EQ(DirForPlace(cdpDefault, "/abs/dir"), "/abs/dir/");
+  EXPECT_EQ(DirForPlace(cdpApp, "ignored"), fApp);
+}
+
+struct ExpandCase {
+  const char* Path;
+  const char* Base;
+  const char* Expected;
+};
+
+TEST_F(AppPathsTest, ExpandAppPath) {
+  const ExpandCase cases[] = {
+      {"", "/b/c", "/b/c/"},
+      {"./x", "/b/c/", "/b/c/x/"},
+      {"../x", "/b/c", "/b/x/"},
+      {"x/y", "/b", "/b/x/y/"},
+      {"/abs//p/./q/../r", "/b", "/abs/p/r/"},
+      {"/abs", "", "/abs/"},
+      {"x", "/b/./c/../d", "/b/d/x/"},
+  };
+  for (const ExpandCase& c : cases)
+    EXPECT_EQ(ExpandAppPath(c.Path, c.Base), c.Expected) << c.Path << " | " << c.Base;
+  EXPECT_EQ(ExpandAppPath("rel"), fs::current_path().string() + "/rel/");
+  // An application folder reached through ".." is kept resolved.
+  SetAppExePathForTests(fApp + "../app/./TavroDisplay");
+  EXPECT_EQ(DirForPlace(cdpApp_Settings), fApp + "Settings/");
+}
+
+TEST_F(AppPathsTest, DefaultFilePathExtensionAndOverride) {
+  EXPECT_EQ(DefaultFilePath(cdpApp_Log, ".log").FullPath(), fApp + "Log/TavroDisplay.log");
+  EXPECT_EQ(DefaultFilePath(cdpApp_Log, "log").FileName, "TavroDisplay.log");
+  const TDefaultFilePath over = DefaultFilePath(cdpApp_Log, "log", "/srv/x/other.log");
+  EXPECT_EQ(over.Folder, "/srv/x/");
+  EXPECT_EQ(over.FileName, "other.log");
+  EXPECT_EQ(DefaultFilePath(cdpApp, "ini", "only.ini").FullPath(), fApp + "only.ini");
+}
+
+TEST_F(AppPathsTest, ForceDir) {
+  EXPECT_TRUE(ForceDir("", true));
+  const std::string deep = fTmp.Dir() + "a/b/c";
+  EXPECT_TRUE(ForceDir(deep, true));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_TRUE(ForceDir(deep + "/", false));  // exists already
+  // A file in the way cannot become a folder.
+  WriteBytes(fTmp.File("file"), "x");
+  EXPECT_FALSE(ForceDir(fTmp.File("file") + "/sub", false));
+  EXPECT_THROW(ForceDir(fTmp.File("file") + "/sub", true), fs::filesystem_error);
+}
+
+TEST_F(AppPathsTest, TempDataDirFirstCandidatePassesAndIsOwn) {
+  EXPECT_TRUE(SetupTempDataDir(false));
+  EXPECT_EQ(TempDataDir(), fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay/");
+  EXPECT_TRUE(fs::is_directory(TempDataDir()));
+  EXPECT_TRUE(fs::is_empty(TempDataDir()));  // the test file is gone
+  EXPECT_TRUE(IsOwnTempDataDir());
+}
+
+TEST_F(AppPathsTest, TempDataDirTestFileNameDodgesExistingFiles) {
+  const std::string dir = fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay/";
+  fs::create_directories(dir);
+  WriteBytes(dir + "tmp.tmp", "mine");
+  WriteBytes(dir + "tmp.001.tmp", "mine too");
+  EXPECT_TRUE(SetupTempDataDir(false));
+  EXPECT_EQ(ReadBytes(dir + "tmp.tmp"), "mine");
+  EXPECT_EQ(ReadBytes(dir + "tmp.001.tmp"), "mine too");
+  EXPECT_FALSE(fs::exists(dir + "tmp.002.tmp"));
+}
+
+TEST_F(AppPathsTest, TempDataDirFallsBackThroughTheCandidates) {
+  // Files where the first two folders should be make both candidates fail.
+  fs::create_directories(fTmp.Dir() + "systmp/Temp_RQ");
+  WriteBytes(fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay", "blocker");
+  WriteBytes(fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay.dir", "blocker");
+  EXPECT_TRUE(SetupTempDataDir(true));
+  const std::string chosen = TempDataDir();
+  EXPECT_EQ(chosen.rfind(fTmp.Dir() + "systmp/tmp", 0), 0u) << chosen;
+  EXPECT_TRUE(fs::is_directory(chosen));
+  EXPECT_FALSE(IsOwnTempDataDir());
+}
+
+TEST_F(AppPathsTest, TempDataDirWhenNothingIsWritable) {
+  // A system temporary folder that is a file: every candidate fails; the last one stays.
+  WriteBytes(fTmp.File("notadir"), "x");
+  SetSystemTempDirForTests(fTmp.File("notadir"));
+  EXPECT_FALSE(SetupTempDataDir(true));
+  EXPECT_EQ(TempDataDir(), fTmp.File("notadir") + "/");
+  EXPECT_FALSE(IsOwnTempDataDir());
+}
+
+TEST_F(AppPathsTest, IsOwnTempDataDirPatterns) {
+  const struct {
+    const char* Dir;
+    bool Own;
+  } cases[] = {
+      {"/tmp/Temp_RQ/TavroDisplay/", true},
+      {"/tmp/Temp_RQ/TavroDisplay.dir/", true},
+      {"/tmp/Temp_RQ/Other/", false},
+      {"/tmp/Temp_RQ/TavroDisplayX/", false},
+      {"/tmp/", false},
+      {"Temp_RQ/TavroDisplay/", false},  // found, but not after the third character
+  };
+  for (const auto& c : cases) {
+    SetTempDataDir(c.Dir);
+    EXPECT_EQ(IsOwnTempDataDir(), c.Own) << c.Dir;
+  }
+}
+
+}  // namespace
