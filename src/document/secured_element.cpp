@@ -1,0 +1,84 @@
+#include "document/secured_element.h"
+
+#include <zlib.h>
+
+#include <chrono>
+
+#include "document/xml_parse.h"
+#include "document/xml_text.h"
+#include "infra/code_page.h"
+#include "infra/scramble.h"
+
+uint32_t SecuredElementSeed(std::string_view part1Text) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  size_t start = 0;
+  // Feed runs between whitespace in one call each.
+  for (size_t i = 0; i <= part1Text.size(); ++i) {
+    const bool end = i == part1Text.size();
+    const char c = end ? ' ' : part1Text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (i > start)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(part1Text.data() + start),
+                    static_cast<uInt>(i - start));
+      start = i + 1;
+    }
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+TSecuredElementCoder::TSecuredElementCoder()
+    : fGen(static_cast<uint32_t>(
+          std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}
+
+std::string TSecuredElementCoder::MakePart1() {
+  std::string key(255, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(key.data());
+  if (fRandom) {
+    fRandom(p, key.size());
+  } else {
+    std::uniform_int_distribution<int> dist(0, 254);
+    for (auto& b : key) b = static_cast<char>(dist(fGen));
+  }
+  return Base64EncodeLines(key);
+}
+
+bool TSecuredElementCoder::Encode(std::string_view payload, std::string_view typeName,
+                                  std::string& element) {
+  return SecuredElementEncodeWithPart1(payload, typeName, MakePart1(), element);
+}
+
+bool SecuredElementEncodeWithPart1(std::string_view payload, std::string_view typeName,
+                                   std::string_view part1Text, std::string& element) {
+  std::string bytes = Utf8ToCp1250(payload);
+  if (bytes.empty()) return false;
+  XorCardScramble(bytes, SecuredElementSeed(part1Text), TScrambleDirection::sdEncode);
+  const std::string inner =
+      XmlTagEnc("part1", part1Text) + XmlTagEnc("part2", Base64EncodeLines(bytes));
+  element = XmlTagRaw("data", inner, XmlAttrib("type", typeName));
+  return true;
+}
+
+bool SecuredElementDecode(std::string_view text, std::string_view rootName,
+                          std::string_view typeName, std::string& payload) {
+  const auto doc = XmlParseText(text, {});
+  const pugi::xml_node root = XmlDocumentElement(*doc);
+  if (!root || !AsciiIEquals(root.name(), rootName)) return false;
+  pugi::xml_node data;
+  for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element || !AsciiIEquals(n.name(), "data")) continue;
+    const pugi::xml_attribute t = XmlFindAttrib(n, "type");
+    if (t && AsciiIEquals(t.value(), typeName)) {
+      data = n;
+      break;
+    }
+  }
+  if (!data) return false;
+  const std::string part2 = StrFromChildNode(data, "part2");
+  if (part2.empty()) return false;
+  const uint32_t seed = SecuredElementSeed(StrFromChildNode(data, "part1"));
+  std::string bytes = Base64DecodeLenient(part2);
+  if (bytes.empty()) return false;
+  XorCardScramble(bytes, seed, TScrambleDirection::sdDecode);
+  payload = Cp1250ToUtf8(bytes);
+  return true;
+}

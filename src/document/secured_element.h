@@ -1,0 +1,40 @@
+#pragma once
+// Secured element: <data type="…"><part1>key text</part1><part2>payload</part2></data>, the
+// payload scrambled under the CRC-32 of the key text (whitespace skipped). The enclosing root
+// element is written by the user of the element.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "infra/secured_text.h"
+
+// CRC-32 (IEEE) over the UTF-8 bytes of part1, skipping TAB, LF, CR and blanks.
+uint32_t SecuredElementSeed(std::string_view part1Text);
+
+class TSecuredElementCoder {
+ public:
+  // The key bytes come from a generator seeded from the clock now.
+  TSecuredElementCoder();
+  // Replaces the key byte source (tests, reproducible senders); bytes must be 0..254.
+  void SetRandomSource(TRandomBytesProc source) { fRandom = std::move(source); }
+  // A fresh part1 text: Base64 lines of 255 key bytes.
+  std::string MakePart1();
+  // Builds the data element with a fresh part1; false (and no output) when the payload has
+  // no bytes in the single-byte code page.
+  bool Encode(std::string_view payload, std::string_view typeName, std::string& element);
+
+ private:
+  TRandomBytesProc fRandom;
+  std::mt19937 fGen;
+};
+
+// Builds the data element for a given part1 text.
+bool SecuredElementEncodeWithPart1(std::string_view payload, std::string_view typeName,
+                                   std::string_view part1Text, std::string& element);
+
+// Unwraps the payload of the first data element of typeName below a root named rootName.
+// False when the root, the element or the payload is missing; malformed XML raises the
+// parse exceptions.
+bool SecuredElementDecode(std::string_view text, std::string_view rootName,
+                          std::string_view typeName, std::string& payload);

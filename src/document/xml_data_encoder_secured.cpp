@@ -1,0 +1,19 @@
+#include "document/xml_data_encoder_secured.h"
+
+#include "document/xml_text.h"
+
+bool TXMLDataEncoderSecured::PrepareData(const std::string& tagname, std::string& xmldata,
+                                         TPrepareDirection aDirection) {
+  if (aDirection == pdDecode) {
+    std::string payload;
+    if (!SecuredElementDecode(xmldata, tagname, tagname, payload)) return false;
+    xmldata = std::move(payload);
+    return true;
+  }
+  std::string element;
+  if (!fCoder.Encode(xmldata, tagname, element)) return false;
+  std::string attrs = XmlAttrib("type", "base");
+  XmlAppendAttrib(attrs, "description", Description);
+  xmldata = XmlTagRaw(tagname, element, attrs);
+  return true;
+}
