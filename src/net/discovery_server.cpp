@@ -1,0 +1,171 @@
+#include "net/discovery_server.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/host_name.hpp>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "infra/code_page.h"
+#include "net/udp_listener.h"
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+namespace {
+std::string_view TrimControl(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
+// A member's value as text: strings as they are, other values in their JSON form.
+std::string MemberText(const nlohmann::json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end()) return {};
+  if (it->is_string()) return it->get<std::string>();
+  return it->dump();
+}
+
+// The JSON writer uses short escapes (\n, \t ...) for some control characters; the reply
+// writes every character below 32 as \u00XX.
+std::string LongControlEscapes(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (size_t i = 0; i < json.size(); ++i) {
+    char c = json[i];
+    if (c != '\\' || i + 1 >= json.size()) {
+      out.push_back(c);
+      continue;
+    }
+    char e = json[++i];
+    const char* code = nullptr;
+    switch (e) {
+      case 'b':
+        code = "\\u0008";
+        break;
+      case 'f':
+        code = "\\u000c";
+        break;
+      case 'n':
+        code = "\\u000a";
+        break;
+      case 'r':
+        code = "\\u000d";
+        break;
+      case 't':
+        code = "\\u0009";
+        break;
+      default:
+        break;
+    }
+    if (code) {
+      out.append(code);
+    } else {
+      out.push_back('\\');
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+TDiscoveryServer::TDiscoveryServer(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {}
+
+TDiscoveryServer::~TDiscoveryServer() {
+  Stop();
+}
+
+bool TDiscoveryServer::Active() {
+  std::lock_guard lock(fLock);
+  return fUDP && fUDP->IsOpen();
+}
+
+void TDiscoveryServer::Start() {
+  std::lock_guard lock(fLock);
+  if (fUDP && fUDP->IsOpen()) return;
+  fUDP.reset();
+  if (!IsValidPort(DiscoveryPort)) throw ENetBase("Discovery port not defined");
+  auto listener = std::make_unique<TUdpListener>(
+      udp::endpoint(asio::ip::address_v4::any(), DiscoveryPort), kReceiveBufferSize, 0);
+  listener->Open();
+  fHandOver.Reset();
+  listener->Start(
+      [this](TUdpListener& l, const uint8_t* data, size_t size, const udp::endpoint& from) {
+        std::string datagram(reinterpret_cast<const char*>(data), size);
+        try {
+          fHandOver.Run([&] {
+            std::string reply = ProcessRequest(datagram);
+            if (reply.empty()) return;
+            if (DiscoveryBaseOpts.Has(dboLogPackets)) {
+              auto local = l.LocalEndpoint();
+              Log(0, "Sending From " + local.address().to_string() + ":" +
+                         std::to_string(local.port()) + " To " + from.address().to_string() + ":" +
+                         std::to_string(from.port()) + " " + reply);
+            }
+            boost::system::error_code ec;
+            l.SendTo(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), from, ec);
+            // A reply that cannot be sent is dropped; the sender retries.
+          });
+        } catch (const std::exception& e) {
+          LogError("DSRQ", e, 0);
+        }
+      },
+      nullptr);  // unreadable datagrams (too long) are dropped without a word
+  fUDP = std::move(listener);
+}
+
+void TDiscoveryServer::Stop() {
+  std::unique_ptr<TUdpListener> listener;
+  {
+    std::lock_guard lock(fLock);
+    listener.swap(fUDP);
+  }
+  fHandOver.Abort();
+  if (listener) listener->Stop();
+}
+
+std::string TDiscoveryServer::HostName() {
+  if (const char* name = std::getenv("COMPUTERNAME")) return name;
+#ifdef _WIN32
+  return {};
+#else
+  boost::system::error_code ec;
+  std::string name = asio::ip::host_name(ec);
+  return ec ? std::string() : name;
+#endif
+}
+
+std::string TDiscoveryServer::ProcessRequest(std::string_view datagram) const {
+  if (!IsValidUtf8(datagram)) return {};
+  std::string_view text = TrimControl(datagram);
+  if (text.empty() || text.front() != '{' || text.back() != '}' ||
+      text.find("net_disc") == std::string_view::npos)
+    return {};
+  nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+  if (request.is_discarded() || !request.is_object()) return {};
+  if (!request.contains("net_disc") || MemberText(request, "net_disc") != DiscoveryId) return {};
+  if (!request.contains("mode") || MemberText(request, "mode") != "req") return {};
+
+  nlohmann::ordered_json data;
+  data["host"] = HostName();
+  switch (ServerModeReturned) {
+    case slmTCP:
+      data["mode"] = "tcp";
+      break;
+    case slmUDP:
+      data["mode"] = "udp";
+      break;
+    case slmHTTP:
+      data["mode"] = "http";
+      break;
+    default:
+      break;
+  }
+  if (ServerPortReturned != 0) data["port"] = ServerPortReturned;
+  nlohmann::ordered_json reply;
+  reply["net_disc"] = DiscoveryId;
+  reply["ver"] = 1;
+  reply["mode"] = "rsp";
+  reply["data"] = std::move(data);
+  return LongControlEscapes(reply.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Discovery responder: answers a JSON request naming its discovery id, sent to its UDP
+// port, with the computer's name and the mode and port of the running data server.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "infra/ui_dispatcher.h"
+#include "net/endpoint_base.h"
+#include "net/ui_hand_over.h"
+
+class TUdpListener;
+
+enum class TServerListenMode { slmUnknown = 0, slmTCP = 1, slmUDP = 2, slmHTTP = 3 };
+using enum TServerListenMode;
+
+enum class TDiscoveryBaseOpt { dboLogPackets };
+using enum TDiscoveryBaseOpt;
+using TDiscoveryBaseOpts = TEnumSet<TDiscoveryBaseOpt>;
+
+class TDiscoveryBase : public TNetBaseRQ {
+ public:
+  TDiscoveryBaseOpts DiscoveryBaseOpts;
+};
+
+class TDiscoveryServer : public TDiscoveryBase {
+ public:
+  static constexpr uint16_t kDefaultPort = 37902;
+  static constexpr size_t kReceiveBufferSize = 8192;
+
+  // dispatcher: the user-interface thread requests are handled on (null: listener thread).
+  explicit TDiscoveryServer(TUiDispatcher* dispatcher);
+  ~TDiscoveryServer() override;
+
+  // Read when a request is handled (on the user-interface thread); set them there too.
+  uint16_t DiscoveryPort = 0;
+  std::string DiscoveryId;
+  TServerListenMode ServerModeReturned = slmUnknown;
+  uint16_t ServerPortReturned = 0;
+
+  // Binds IPv4 any-address on DiscoveryPort and listens; nothing when already active.
+  // Raises "Discovery port not defined" for an invalid port and binding errors as they come.
+  void Start();
+  void Stop();
+  bool Active();
+
+  // The reply to one datagram, or empty when it is not a request for this responder.
+  std::string ProcessRequest(std::string_view datagram) const;
+  // COMPUTERNAME when set; on other systems than Windows the host name otherwise.
+  static std::string HostName();
+
+ private:
+  TUiHandOver fHandOver;
+  std::mutex fLock;
+  std::unique_ptr<TUdpListener> fUDP;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Server side of one TCP connection: the socket with its input buffer, run from the
+// connection's own thread. Every wait is bounded and ends early when the server stops.
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/client_link_base.h"
+
+// One accepted connection as the server keeps it. The socket and its io_context are used
+// only by the connection's thread; other threads reach it by posting to the io_context.
+struct TTcpConnectionContext {
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket{ioc};
+  std::atomic<bool> stopping{false};  // the server is stopping: waits end, Connected is False
+  std::atomic<bool> finished{false};  // the thread has left its procedure
+  std::thread thread;
+  // Asks the connection's thread to close the socket; safe from any thread.
+  void RequestClose();
+};
+
+class TTCPServerClientLinkRQIndy : public TTcpServerClientBaseLinkRQ {
+ public:
+  // Created in the connection's thread.
+  explicit TTCPServerClientLinkRQIndy(std::shared_ptr<TTcpConnectionContext> ClientSenderLink);
+  ~TTCPServerClientLinkRQIndy() override;
+
+  bool PeerClosed() const { return fPeerClosed.load(); }
+
+ protected:
+  bool WriteRaw(const TBytes& data, int64_t length, int64_t offset) override;
+  bool ReadRaw(int64_t count, TBytes& data, int32_t timeout, int32_t& errNr,
+               int64_t& readCount) override;
+  void RefreshConnectionInfo() override;
+  TCheckForDataOnSourceRes WaitForDataOnSource(int32_t timeout) override;
+  bool LinkValid(bool checkConnection) override;
+  int64_t SourceAvailable(bool forcePoll) override;
+  bool QueryConnectedEx(TGetConnectedExOpts options) override;
+  void CloseLink() override;
+
+ private:
+  // Moves whatever has arrived into the input buffer without waiting (own thread only).
+  void Poll();
+  // Waits up to ms for the socket to become readable (or ready for writing).
+  bool WaitSocket(int32_t ms, bool forWrite);
+  size_t Buffered();
+  bool SocketUsable() const;
+
+  std::shared_ptr<TTcpConnectionContext> fServerClientIndyLink;
+  std::mutex fBufLock;
+  std::vector<uint8_t> fInput;
+  std::atomic<bool> fPeerClosed{false};
+  std::atomic<bool> fClosed{false};
+  boost::system::error_code fSocketError;
+  std::atomic<bool> fHasSocketError{false};
+  bool fDisconnectNotified = false;
+};

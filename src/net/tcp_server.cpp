@@ -1,0 +1,324 @@
+#include "net/tcp_server.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "net/udp_listener.h"
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+struct TNetServerBaseSSLRQ::TAcceptor {
+  explicit TAcceptor(asio::io_context& ioc) : acceptor(ioc) {}
+  tcp::acceptor acceptor;
+};
+
+TNetServerBaseSSLRQ::TNetServerBaseSSLRQ() = default;
+
+TNetServerBaseSSLRQ::~TNetServerBaseSSLRQ() {
+  Deactivate();
+}
+
+std::vector<TTcpBinding> TNetServerBaseSSLRQ::Bindings() {
+  std::lock_guard lock(fStateLock);
+  return fBindings;
+}
+
+void TNetServerBaseSSLRQ::PortChanged() {
+  if (QueryActive()) throw ENetCannotChangePortWhenActive("Cannot change port when server active");
+  std::lock_guard lock(fStateLock);
+  fBindings.clear();
+}
+
+void TNetServerBaseSSLRQ::PrepareBindings(bool clear) {
+  std::lock_guard lock(fStateLock);
+  if (clear) fBindings.clear();
+  if (!fBindings.empty()) return;
+  fBindings.push_back({"0.0.0.0", fPort, ipvIPv4});
+  if (NetIPv6Available()) fBindings.push_back({"::", fPort, ipvIPv6});
+}
+
+bool TNetServerBaseSSLRQ::QueryActive() {
+  std::lock_guard lock(fStateLock);
+  return fActive;
+}
+
+bool TNetServerBaseSSLRQ::ActiveAndBound(bool fTestOnlyIPV4Bindings) {
+  std::lock_guard lock(fStateLock);
+  if (!fActive || fAcceptors.empty()) return false;
+  for (auto& a : fAcceptors) {
+    boost::system::error_code ec;
+    auto ep = a->acceptor.local_endpoint(ec);
+    if (fTestOnlyIPV4Bindings && !ec && ep.address().is_v6()) continue;
+    if (ec || !a->acceptor.is_open()) return false;
+  }
+  return true;
+}
+
+uint16_t TNetServerBaseSSLRQ::GetServerFirstBindingPort() {
+  std::lock_guard lock(fStateLock);
+  if (fAcceptors.empty()) return fBindings.empty() ? 0 : fBindings.front().Port;
+  boost::system::error_code ec;
+  auto ep = fAcceptors.front()->acceptor.local_endpoint(ec);
+  return ec ? 0 : ep.port();
+}
+
+int32_t TNetServerBaseSSLRQ::CountClients() {
+  std::lock_guard lock(fConnLock);
+  int32_t n = 0;
+  for (auto& c : fConnections)
+    if (!c->finished) ++n;
+  return n;
+}
+
+void TNetServerBaseSSLRQ::StoreMaxClientsCount(int32_t value) {
+  fMaxClientsCount = value;
+  fConnectionLimit = value < 0 ? 0 : value;
+}
+
+void TNetServerBaseSSLRQ::ApplyActive(bool value, bool raiseErrors) {
+  const bool before = QueryActive();
+  try {
+    if (value) {
+      if (OptionsCom.Has(soUseSSL)) throw ENetBase("TLS is not available on the TCP server");
+      if (before && !ActiveAndBound(true)) Deactivate();
+      if (!QueryActive()) Activate();
+    } else {
+      Deactivate();
+    }
+  } catch (const std::exception& e) {
+    LogError("SAV", e, net_err::kSwitchOrWrite);
+    if (raiseErrors) throw;
+  }
+  if (NetBaseRQLogOptions.Has(nbloLogSetActive) && value != before) {
+    const bool active = QueryActive();
+    if (value)
+      Log(0, "Set TCP Active on Port: " + PortStr() + (active ? " OK" : " FAILED"));
+    else
+      Log(0, "TCP stopped on Port: " + PortStr() + (active ? " FAILED" : " OK"));
+  }
+}
+
+void TNetServerBaseSSLRQ::Activate() {
+  std::vector<TTcpBinding> bindings = Bindings();
+  if (bindings.empty()) bindings.push_back({"0.0.0.0", fPort, ipvIPv4});
+  std::vector<std::unique_ptr<TAcceptor>> acceptors;
+  for (const auto& b : bindings) {
+    auto a = std::make_unique<TAcceptor>(fAcceptIoc);
+    tcp::endpoint ep(asio::ip::make_address(b.IP), b.Port);
+    a->acceptor.open(ep.protocol());
+    if (ep.address().is_v6()) a->acceptor.set_option(asio::ip::v6_only(true));
+#ifndef _WIN32
+    // Lets a restart bind while old connections linger in TIME_WAIT; on Windows the same
+    // option would let two servers share the port.
+    a->acceptor.set_option(asio::socket_base::reuse_address(true));
+#endif
+    a->acceptor.bind(ep);  // throws on a port in use; opened acceptors close with `acceptors`
+    a->acceptor.listen();
+    acceptors.push_back(std::move(a));
+  }
+  {
+    std::lock_guard lock(fStateLock);
+    fAcceptors = std::move(acceptors);
+    for (auto& a : fAcceptors) StartAccept(*a);
+    fActive = true;
+  }
+  fAcceptIoc.restart();
+  fAcceptThread = std::thread([this] { fAcceptIoc.run(); });
+}
+
+void TNetServerBaseSSLRQ::StartAccept(TAcceptor& a) {
+  auto context = std::make_shared<TTcpConnectionContext>();
+  a.acceptor.async_accept(context->socket,
+                          [this, &a, context](const boost::system::error_code& ec) {
+                            if (ec == asio::error::operation_aborted || !a.acceptor.is_open())
+                              return;
+                            if (!ec) OnAccepted(context);
+                            // Errors such as too many open files must not end accepting; they pass
+                            // with the next try.
+                            StartAccept(a);
+                          });
+}
+
+void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context) {
+  ReapFinished();
+  const int32_t limit = fConnectionLimit;
+  if (limit > 0 && CountClients() >= limit) {
+    boost::system::error_code ignored;
+    context->socket.close(ignored);
+    const int64_t now = NetTickCount64();
+    if (fLastLimitLog == 0 || now - fLastLimitLog >= 5000) {
+      fLastLimitLog = now;
+      Log(net_err::kMaxConnections, "MaxConnections (" + std::to_string(limit) + ")");
+    }
+    return;
+  }
+  std::lock_guard lock(fConnLock);
+  fConnections.push_back(context);
+  try {
+    context->thread = std::thread([this, context] { ConnectionThread(context); });
+  } catch (const std::exception& e) {
+    fConnections.pop_back();
+    LogError("AEG", e, net_err::kConnectionThread);
+  }
+}
+
+void TNetServerBaseSSLRQ::ConnectionThread(std::shared_ptr<TTcpConnectionContext> context) {
+  boost::system::error_code ec;
+  auto remote = context->socket.remote_endpoint(ec);
+  const std::string peer = ec ? std::string() : remote.address().to_string();
+  NotifyClientConnected(this, peer);
+  try {
+    if (OnExecute) OnExecute(context);
+  } catch (const std::exception& e) {
+    // OnExecute catches its own errors; this is the last guard of the thread.
+    if (!NetBaseRQLogOptions.Has(nbloDontLogExceptions))
+      Log(net_err::kPlatformConnection, "Exception PeerIP=" + peer + " " + e.what());
+    if (OnExceptionCustom) OnExceptionCustom(peer, e);
+  } catch (...) {
+  }
+  boost::system::error_code ignored;
+  context->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  context->socket.close(ignored);
+  NotifyClientDisconnected(this, peer);
+  context->finished = true;
+}
+
+void TNetServerBaseSSLRQ::ReapFinished() {
+  std::list<std::shared_ptr<TTcpConnectionContext>> done;
+  {
+    std::lock_guard lock(fConnLock);
+    for (auto it = fConnections.begin(); it != fConnections.end();) {
+      if ((*it)->finished) {
+        done.push_back(*it);
+        it = fConnections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : done)
+    if (c->thread.joinable()) c->thread.join();
+}
+
+void TNetServerBaseSSLRQ::Deactivate() {
+  std::vector<std::unique_ptr<TAcceptor>> acceptors;
+  {
+    std::lock_guard lock(fStateLock);
+    if (!fActive && fAcceptors.empty() && !fAcceptThread.joinable()) return;
+    acceptors.swap(fAcceptors);
+    fActive = false;
+  }
+  // Close the acceptors inside the accept loop, then let it run dry.
+  asio::post(fAcceptIoc, [&acceptors] {
+    for (auto& a : acceptors) {
+      boost::system::error_code ignored;
+      a->acceptor.close(ignored);
+    }
+  });
+  if (fAcceptThread.joinable()) fAcceptThread.join();
+  fAcceptIoc.restart();
+  fAcceptIoc.run();  // runs what the thread left (the close above when it had ended already)
+  acceptors.clear();
+
+  std::list<std::shared_ptr<TTcpConnectionContext>> connections;
+  {
+    std::lock_guard lock(fConnLock);
+    connections.swap(fConnections);
+  }
+  for (auto& c : connections) {
+    c->stopping = true;
+    c->RequestClose();
+  }
+  for (auto& c : connections)
+    if (c->thread.joinable()) c->thread.join();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TTCPServerRQBaseIndy::TTCPServerRQBaseIndy(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {
+  LogP(0, "TTCPServerRQ Create");
+  fServer.OnExecute = [this](const std::shared_ptr<TTcpConnectionContext>& context) {
+    ThreadRun(context);
+  };
+}
+
+TTCPServerRQBaseIndy::~TTCPServerRQBaseIndy() {
+  LogP(0, "Destroy");
+  fHandOver.Abort();
+  fServer.SetActiveEx(false, false);
+  fServer.OnExecute = nullptr;
+}
+
+void TTCPServerRQBaseIndy::PortChanged() {
+  fServer.SetPortInt(fPort);
+}
+
+void TTCPServerRQBaseIndy::StoreMaxClientsCount(int32_t value) {
+  fMaxClientsCount = value;
+  fServer.SetConnectionLimit(value + 1 > 0 ? value + 1 : 0);
+}
+
+void TTCPServerRQBaseIndy::ApplyActive(bool value, bool raiseErrors) {
+  fServer.CopyLogSettingsFrom(*this);
+  fServer.OnClientConnected = OnClientConnected;
+  fServer.OnClientDisconnected = OnClientDisconnected;
+  try {
+    if (value) {
+      fHandOver.Reset();
+      fServer.SetActive(true);
+    } else {
+      fHandOver.Abort();  // connection threads waiting for the UI thread give up
+      fServer.SetActive(false);
+    }
+  } catch (const std::exception& e) {
+    LogError("BISA", e, net_err::kSwitchOrWrite);
+    if (raiseErrors) throw;
+  }
+}
+
+void TTCPServerRQBaseIndy::ThreadRun(const std::shared_ptr<TTcpConnectionContext>& context) {
+  const bool logRun = NetBaseRQLogOptions.Has(nbloLogClientThreadRun);
+  try {
+    bool firstPass = true;
+    for (;;) {
+      if (IgnoreNewConnectionThread()) return;
+      auto link = std::make_unique<TTCPServerClientLinkRQIndy>(context);
+      link->CopyLogSettingsFrom(*this);
+      if (!firstPass && link->AvailableToRead() == 0) {
+        // Passes after the first (the socket left open) wait for data instead of spinning.
+        link->CheckAvailableOrCheckDataOnSource(100);
+      }
+      firstPass = false;
+      const int64_t available = link->AvailableToRead();
+      if (logRun) Log(0, "Thr Run " + std::to_string(ClientCount()));
+      if (!(available == 0 && ServerTcpOptions.Has(stoIndyServerSkipZeroLength))) {
+        try {
+          if (OnServerThreadRun) OnServerThreadRun(*link);
+        } catch (const ENetConnClosedGracefully&) {
+          // The peer closed the connection: the normal end of a session.
+        } catch (const std::exception& e) {
+          LogError("THR2", e, net_err::kConnectionThread);
+        } catch (...) {
+          LogError("THR2", "Exception", "unknown error", net_err::kConnectionThread);
+        }
+        if (!ServerTcpOptions.Has(stoNoCloseSocketAfter)) {
+          try {
+            link->Terminate();
+          } catch (const std::exception& e) {
+            LogError("AET", e, net_err::kConnectionThread);
+          }
+        }
+      }
+      // A pass that left the socket open (by option, or skipped for lack of data) is
+      // followed by another while the connection lasts.
+      const bool kept = ServerTcpOptions.Has(stoNoCloseSocketAfter) ||
+                        (available == 0 && ServerTcpOptions.Has(stoIndyServerSkipZeroLength));
+      const bool again = kept && link->Connected() && !context->stopping;
+      link.reset();
+      if (!again) return;
+    }
+  } catch (const std::exception& e) {
+    if (logRun) LogError("AEG", e, net_err::kConnectionThread);
+  }
+}

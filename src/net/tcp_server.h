@@ -1,0 +1,125 @@
+#pragma once
+// The TCP stream server: accepts on the port (IPv4 and, where available, IPv6), runs every
+// connection in a thread of its own and hands the application one link per connection in
+// OnServerThreadRun; the connection is closed when the event returns.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "infra/ui_dispatcher.h"
+#include "net/endpoint_base.h"
+#include "net/tcp_link.h"
+#include "net/ui_hand_over.h"
+
+struct TTcpBinding {
+  std::string IP;  // "0.0.0.0" / "::" for any local address
+  uint16_t Port = 0;
+  TIPVersion Version = ipvIPv4;
+};
+
+enum class TSSLRQOption { soUseSSL };
+using enum TSSLRQOption;
+using TSSLRQOptions = TEnumSet<TSSLRQOption>;
+
+// The listening part: bindings, accept thread, one thread per connection. `OnExecute` runs
+// in the connection's thread once the connection is accepted.
+class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
+ public:
+  using TExecute = std::function<void(const std::shared_ptr<TTcpConnectionContext>& context)>;
+  using TExceptionCustom = std::function<void(const std::string& peer, const std::exception& e)>;
+
+  TNetServerBaseSSLRQ();
+  ~TNetServerBaseSSLRQ() override;
+
+  TExecute OnExecute;
+  TExceptionCustom OnExceptionCustom;
+  // TLS is not offered on the plain TCP server; activation with soUseSSL fails.
+  TSSLRQOptions OptionsCom;
+
+  bool ActiveAndBound(bool fTestOnlyIPV4Bindings);
+  uint16_t GetServerFirstBindingPort();
+  std::vector<TTcpBinding> Bindings();
+  // Connections beyond this are accepted and closed at once; 0 = no limit.
+  void SetConnectionLimit(int32_t limit) { fConnectionLimit = limit; }
+  int32_t ConnectionLimit() const { return fConnectionLimit.load(); }
+
+ protected:
+  void PortChanged() override;
+  void PrepareBindings(bool clear) override;
+  void ApplyActive(bool value, bool raiseErrors) override;
+  bool QueryActive() override;
+  int32_t CountClients() override;
+  void StoreMaxClientsCount(int32_t value) override;
+
+ private:
+  struct TAcceptor;
+  void Activate();
+  void Deactivate();
+  void StartAccept(TAcceptor& acceptor);
+  void OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context);
+  void ConnectionThread(std::shared_ptr<TTcpConnectionContext> context);
+  void ReapFinished();
+
+  mutable std::mutex fStateLock;
+  std::vector<TTcpBinding> fBindings;
+  boost::asio::io_context fAcceptIoc;
+  std::vector<std::unique_ptr<TAcceptor>> fAcceptors;
+  std::thread fAcceptThread;
+  bool fActive = false;
+  std::mutex fConnLock;
+  std::list<std::shared_ptr<TTcpConnectionContext>> fConnections;
+  int64_t fLastLimitLog = 0;
+  std::atomic<int32_t> fConnectionLimit{0};
+};
+
+enum class TServerTcpOption {
+  stoIndyServerSkipZeroLength,
+  stoNoCloseSocketAfter,
+  stoNoCloseSocketAfterZeroLength,
+};
+using enum TServerTcpOption;
+using TServerTcpOptions = TEnumSet<TServerTcpOption>;
+
+using TTCPServerRQClientEvent = std::function<void(TTcpServerClientBaseLinkRQ& ServerClient)>;
+
+class TTCPServerRQBaseIndy : public TNetServerBaseRQCnt {
+ public:
+  // dispatcher: the user-interface thread RunOnUi hands work to (null: the calling thread).
+  explicit TTCPServerRQBaseIndy(TUiDispatcher* dispatcher);
+  ~TTCPServerRQBaseIndy() override;
+
+  // Runs in the connection's thread, once per connection.
+  TTCPServerRQClientEvent OnServerThreadRun;
+  TServerTcpOptions ServerTcpOptions;
+
+  // Synchronous hand-over for OnServerThreadRun handlers. Unlike a plain RunSync it gives up
+  // (returns False) when the server is being stopped, so that the UI thread may stop the
+  // server while a connection waits for it.
+  bool RunOnUi(const std::function<void()>& fn) { return fHandOver.Run(fn); }
+
+  bool ActiveAndBound(bool fTestOnlyIPV4Bindings) {
+    return fServer.ActiveAndBound(fTestOnlyIPV4Bindings);
+  }
+  uint16_t GetServerFirstBindingPort() { return fServer.GetServerFirstBindingPort(); }
+  TNetServerBaseSSLRQ& ServerBase() { return fServer; }
+
+ protected:
+  void PortChanged() override;
+  void PrepareBindings(bool clear) override {}
+  void ApplyActive(bool value, bool raiseErrors) override;
+  bool QueryActive() override { return fServer.Active(); }
+  int32_t CountClients() override { return fServer.ClientCount(); }
+  void StoreMaxClientsCount(int32_t value) override;
+
+ private:
+  void ThreadRun(const std::shared_ptr<TTcpConnectionContext>& context);
+
+  TUiHandOver fHandOver;
+  TNetServerBaseSSLRQ fServer;
+};
