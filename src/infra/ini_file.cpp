@@ -418,18 +418,25 @@ std::string TMemIniFileComments::GetText() const {
   return out;
 }
 
-std::string TMemIniFileComments::BuildBytes() const {
-  return EncodeIniText(GetText(), fEncoding);
+TIniEncoding TMemIniFileComments::WriteEncoding(const std::string& text) const {
+  if (fEncoding != TIniEncoding::ieUnknown && fEncoding != TIniEncoding::ieAnsi) return fEncoding;
+  // Text the code page cannot hold would turn into "?" for good; such a file is written as
+  // UTF-8 with a byte order mark instead, which the reader detects.
+  if (Cp1250ToUtf8(Utf8ToCp1250(text)) != text) return TIniEncoding::ieUtf8;
+  return TIniEncoding::ieAnsi;
 }
 
 void TMemIniFileComments::UpdateFile() {
-  const std::string bytes = BuildBytes();
+  const std::string text = GetText();
+  const TIniEncoding encoding = WriteEncoding(text);
+  const std::string bytes = EncodeIniText(text, encoding);
   if (fStream) {
     *fStream = bytes;
   } else {
     if (fFileName.empty()) throw EIniWriteError("Cannot create file: no file name");
     ReplaceFileAtomically(fFileName, bytes);
   }
+  fEncoding = encoding;
   fModified = false;
 }
 

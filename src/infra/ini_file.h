@@ -3,7 +3,9 @@
 // were read from (TMemIniFileComments), and the program's ini class TMemIniFileRQ.
 //
 // All texts are UTF-8 in memory; the file's encoding is detected on reading (byte order
-// mark, else Windows-1250) and kept for writing back. Writing replaces the file atomically
+// mark, else Windows-1250) and kept for writing back. A Windows-1250 (or new) file whose
+// text the code page cannot hold is written as UTF-8 with a byte order mark instead of
+// losing characters. Writing replaces the file atomically
 // (temporary file in the same folder, fsync, rename), so a failed write leaves the old file
 // intact. Not thread-safe: one object belongs to one thread.
 #include <cstdint>
@@ -161,7 +163,7 @@ class TMemIniFileComments {
 
  private:
   void LoadValues();
-  std::string BuildBytes() const;
+  TIniEncoding WriteEncoding(const std::string& text) const;
 
   std::string fFileName;
   std::string* fStream = nullptr;

@@ -301,6 +301,20 @@ TEST_F(IniFileTest, Cp1250BytesWithoutBomAreReadAsCp1250) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "Čaj");
 }
 
+TEST_F(IniFileTest, TextTheCodePageCannotHoldSwitchesTheFileToUtf8) {
+  WriteBytes(fFile, "[S]\nk=\xC8\x61j\n");
+  {
+    TMemIniFileRQ ini(fFile);
+    ini.WriteString("Media", "TitlePageUrl", "http://example.invalid/日本");
+    ini.UpdateFile();
+    EXPECT_EQ(ini.Encoding(), TIniEncoding::ieUtf8);
+  }
+  EXPECT_EQ(ReadBytes(fFile),
+            "\xEF\xBB\xBF[S]\r\nk=Čaj\r\n[Media]\r\nTitlePageUrl=http://example.invalid/日本\r\n");
+  TMemIniFileRQ again(fFile);
+  EXPECT_EQ(again.ReadString("Media", "TitlePageUrl", ""), "http://example.invalid/日本");
+}
+
 TEST_F(IniFileTest, UndecodableFilesRaiseReadErrors) {
   const std::string cases[] = {
       std::string("\xEF\xBB\xBF[S]\nk=\xC3\x28\n"),  // broken UTF-8 after a UTF-8 mark
