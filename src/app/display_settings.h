@@ -36,10 +36,12 @@ struct TDisplaySettings {
   std::string TD_TitlePageUrl;      // media address, empty = built-in title page
   bool AlwaysOnTop = false;
   bool WinShowTitleBar = false;
-  double DisplayHeight = kDefaultDisplayHeight;  // int_display_height
+  double DisplayHeight = kDefaultDisplayHeight;   // int_display_height
   int MultiLinesCount = kDefaultMultiLinesCount;  // 6..50
   bool DisplayTavroDemo = true;
   TDisplayColors Colors;
   std::string ServiceCodes = kDefaultServiceCodes;  // comma-separated
   uint32_t SecuredTextKey = kDefaultSecuredTextKey;
+  // UDP port of the discovery responder; not stored (tests move it off the fixed port).
+  uint16_t DiscoveryPort = 37902;
 };

@@ -1,0 +1,176 @@
+#include "app/display_controller.h"
+
+#include "app/display_servers.h"
+#include "app/pole_text.h"
+#include "infra/app_log.h"
+
+int64_t SystemClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view TrimControls(std::string_view s) {
+  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+TDisplayController::TDisplayController(TDisplayView& view, TTextMeasurer& measurer,
+                                       TMessageBoxService& messages, TDisplaySettings settings)
+    : fView(view), fMeasurer(measurer), fMessages(messages), fSettings(std::move(settings)) {}
+
+TDisplayController::~TDisplayController() {
+  DestroyServers();
+}
+
+void TDisplayController::SetStartupText(std::string_view text) {
+  RT_StartupText = NormalizeLineBreaks(text);
+  ShowDisplayText(RT_StartupText);
+}
+
+void TDisplayController::InitLineGeometry() {
+  int_charsperl_main = kDefaultCharsPerLineMain;
+  int_charsperl_multi = kDefaultCharsPerLineMulti;
+  int_linescnt_multi = kDefaultMultiLinesCount;
+}
+
+void TDisplayController::ProcessReceivedData(std::string_view payload) {
+  if (payload.find("<tavrodisplay") != std::string_view::npos && ProcessDisplayDocument(payload))
+    return;
+  TPoleTextLines lines = DecodePoleText(payload);
+  SetDisplayCharsPerLine(kDefaultCharsPerLineMain);
+  ShowDisplayText(PoleTextDisplayText(lines));
+}
+
+void TDisplayController::ShowDisplayText(std::string_view text) {
+  fDisplayText = NormalizeLineBreaks(text);
+  fView.SetDisplayText(fDisplayText);
+  AppLogP(nullptr, 0, "Display: " + fDisplayText);
+}
+
+void TDisplayController::ShowItemsText(std::string_view text) {
+  fItemsText = NormalizeLineBreaks(text);
+  fView.SetItemsText(fItemsText);
+  AppLogP(nullptr, 0, "Items: " + fItemsText);
+}
+
+void TDisplayController::SetDisplayCharsPerLine(int n) {
+  if (n <= 0) n = kDefaultCharsPerLineMain;
+  if (n == int_charsperl_main) return;
+  int_charsperl_main = n;
+  FitTextLayout();
+}
+
+void TDisplayController::SetItemsGeometry(int chars, int lines) {
+  if (chars == int_charsperl_multi && lines == int_linescnt_multi) return;
+  int_charsperl_multi = chars;
+  int_linescnt_multi = lines;
+  FitTextLayout();
+}
+
+void TDisplayController::FitTextLayout() {
+  TBoxSize displayBox = fView.DisplayBoxSize();
+  TBoxSize itemsBox = fView.ItemsBoxSize();
+  if (int_charsperl_main > 0) {
+    TFontSpec font = fView.DisplayFont();
+    font.Size = FitFontSize(fMeasurer, int_charsperl_main, 2, kFitMargin, font, displayBox.Height,
+                            displayBox.Width);
+    fView.SetDisplayFontSize(font.Size);
+    DisplayActualFullLineWidth = FullLineWidth(fMeasurer, font, int_charsperl_main);
+  }
+  if (int_charsperl_multi > 0 && int_linescnt_multi > 0) {
+    TFontSpec font = fView.ItemsFont();
+    font.Size = FitFontSize(fMeasurer, int_charsperl_multi, int_linescnt_multi, kFitMargin, font,
+                            itemsBox.Height, itemsBox.Width);
+    fView.SetItemsFontSize(font.Size);
+    ItemsActualFullLineWidth = FullLineWidth(fMeasurer, font, int_charsperl_multi);
+  }
+  fView.PlaceDisplayText({(displayBox.Width - DisplayActualFullLineWidth) / 2, 0,
+                          DisplayActualFullLineWidth + 10, displayBox.Height});
+  fView.PlaceItemsText({(itemsBox.Width - ItemsActualFullLineWidth) / 2, 0,
+                        ItemsActualFullLineWidth + 10, itemsBox.Height});
+}
+
+void TDisplayController::ShowCornerButtons() {
+  CornerButtonsVisible = true;
+  fView.SetCornerButtonsVisible(true);
+  btnTDSettingsHideAt = fClock() + kCornerButtonsShowMs;
+}
+
+void TDisplayController::HideCornerButtons() {
+  btnTDSettingsHideAt = 0;
+  CornerButtonsVisible = false;
+  fView.SetCornerButtonsVisible(false);
+}
+
+void TDisplayController::TimerTick() {
+  if (fView.IsDesignMode() || fView.IsSettingsPageActive()) {
+    HideMedia();
+    return;
+  }
+  if (btnTDSettingsHideAt == 0)
+    HideCornerButtons();
+  else if (btnTDSettingsHideAt > 0 && fClock() > btnTDSettingsHideAt)
+    HideCornerButtons();
+  if (!TrimControls(fItemsText).empty()) {
+    if (RT_LastMediaShowTrigger != tsFalse) HideMedia();
+  } else if (RT_LastMediaShowTrigger != tsTrue) {
+    ShowMedia();
+  }
+}
+
+void TDisplayController::ShowMedia() {
+  if (fMediaPage) {
+    fMediaPage->ShowMedia(fSettings);
+    RT_LastMediaShowTrigger = fMediaPage->RT_LastMediaShowTrigger;
+    return;
+  }
+  // Without a source the trigger keeps its value, so the next tick tries again.
+  if (!fSettings.DisplayTavroDemo && fSettings.TD_TitlePageUrl.empty()) return;
+  RT_LastMediaShowTrigger = tsTrue;
+  fView.ShowMediaPage();
+}
+
+void TDisplayController::HideMedia() {
+  if (fMediaPage) {
+    fMediaPage->HideMedia();
+    RT_LastMediaShowTrigger = fMediaPage->RT_LastMediaShowTrigger;
+    return;
+  }
+  RT_LastMediaShowTrigger = tsFalse;
+  fView.HideMediaPage();
+}
+
+void TDisplayController::CreateServers(TUiDispatcher& dispatcher, std::string securityFile) {
+  fServers = std::make_unique<TDisplayServers>(
+      dispatcher, [this](std::string_view payload) { ProcessReceivedData(payload); },
+      std::move(securityFile), fSettings.DiscoveryPort);
+}
+
+void TDisplayController::RestartServer() {
+  ShowDisplayText(RT_StartupText);
+  if (fServers) fServers->Restart(fSettings, fMessages);
+}
+
+void TDisplayController::DelayedStart() {
+  try {
+    RestartServer();
+  } catch (const std::exception& e) {
+    // A failed first start must not end the program; the window stays with its start-up text.
+    AppLogException(e, "DelayedStart", 0);
+  }
+}
+
+void TDisplayController::DestroyServers() {
+  if (!fServers) return;
+  fServers->StopAll();
+  fServers.reset();
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The display window's behaviour without widgets: payload decoding, document handling, text
+// layout and font fitting, the one-second tick (corner buttons, media page) and the server
+// start. Runs on the user-interface thread only. The window (ui/) implements TDisplayView
+// and forwards its events here.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/display_settings.h"
+#include "app/display_view.h"
+#include "app/media_page.h"
+#include "app/message_box.h"
+#include "app/text_fit.h"
+
+class TDisplayServers;
+class TUiDispatcher;
+
+// Milliseconds on a clock the tests can replace; 0 is never a valid reading.
+using TClockMs = std::function<int64_t()>;
+int64_t SystemClockMs();
+
+inline constexpr int kDefaultCharsPerLineMain = 24;
+inline constexpr int kDefaultCharsPerLineMulti = 48;
+inline constexpr int kCornerButtonsShowMs = 5000;
+
+// Display band texts of document failures.
+inline constexpr const char* kDisplayDataError = "DISPLAY_DATA_ERROR";
+inline constexpr const char* kNoSecurityCodeText = "Není vyplněn \r\nbezp. kód serveru";
+inline constexpr const char* kWrongSecurityCodeText = "Chybný bezp. kód";
+
+class TDisplayController {
+ public:
+  TDisplayController(TDisplayView& view, TTextMeasurer& measurer, TMessageBoxService& messages,
+                     TDisplaySettings settings = {});
+  virtual ~TDisplayController();
+  TDisplayController(const TDisplayController&) = delete;
+  TDisplayController& operator=(const TDisplayController&) = delete;
+
+  TDisplaySettings& Settings() { return fSettings; }
+  const TDisplaySettings& Settings() const { return fSettings; }
+  void SetClock(TClockMs clock) { fClock = std::move(clock); }
+
+  // --- start-up text and line geometry ---
+  // Normalises the text's line breaks, shows it and keeps it as RT_StartupText.
+  void SetStartupText(std::string_view text);
+  // 24 / 48 / 15 characters and lines (the band height is the window's).
+  void InitLineGeometry();
+
+  // --- decoding ---
+  void ProcessReceivedData(std::string_view payload);
+  // False only when the payload's text is not an XML document (pole text follows).
+  bool ProcessDisplayDocument(std::string_view payload);
+
+  // --- text layout ---
+  void ShowDisplayText(std::string_view text);
+  void ShowItemsText(std::string_view text);
+  void SetDisplayCharsPerLine(int n);
+  void SetItemsGeometry(int chars, int lines);
+  void FitTextLayout();
+  const std::string& DisplayText() const { return fDisplayText; }
+  const std::string& ItemsText() const { return fItemsText; }
+
+  // --- corner buttons, timer, media ---
+  void ShowCornerButtons();
+  void HideCornerButtons();
+  void TimerTick();  // tmr1Timer
+  // Without a media page these only keep the trigger state and call the view's hooks;
+  // with one (SetMediaPage) they run its page logic.
+  virtual void ShowMedia();
+  virtual void HideMedia();
+  void SetMediaPage(TMediaPage* page) { fMediaPage = page; }
+
+  // --- servers ---
+  // Creates the four network components; payloads from server threads reach the user-
+  // interface thread through `dispatcher`. `securityFile` is the HTTP server's file.
+  void CreateServers(TUiDispatcher& dispatcher, std::string securityFile);
+  void RestartServer();
+  // The first start, shortly after creation; exceptions are dropped.
+  void DelayedStart();
+  // Stops and frees the servers (FormDestroy).
+  void DestroyServers();
+  TDisplayServers* Servers() { return fServers.get(); }
+
+  // Window fields.
+  int64_t btnTDSettingsHideAt = 0;  // clock ms, 0 = none scheduled
+  TTriggerState RT_LastMediaShowTrigger = tsNotSet;
+  std::string RT_StartupText;
+  int int_charsperl_main = kDefaultCharsPerLineMain;
+  int int_charsperl_multi = kDefaultCharsPerLineMulti;
+  int int_linescnt_multi = kDefaultMultiLinesCount;
+  float DisplayActualFullLineWidth = 0;
+  float ItemsActualFullLineWidth = 0;
+  bool CornerButtonsVisible = false;
+
+ protected:
+  TDisplayView& View() { return fView; }
+
+ private:
+  void ApplyDocument(std::string_view text);
+
+  TDisplayView& fView;
+  TTextMeasurer& fMeasurer;
+  TMessageBoxService& fMessages;
+  TDisplaySettings fSettings;
+  TClockMs fClock = SystemClockMs;
+  std::string fDisplayText;
+  std::string fItemsText;
+  std::unique_ptr<TDisplayServers> fServers;
+  TMediaPage* fMediaPage = nullptr;
+};

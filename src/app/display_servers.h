@@ -1,0 +1,64 @@
+#pragma once
+// The display's four network components (UDP, TCP and HTTP servers on the display port and
+// the discovery responder), their wiring to the payload decoder and the (re)start of the
+// configured server.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/display_settings.h"
+#include "app/message_box.h"
+
+class TUiDispatcher;
+
+inline constexpr uint16_t kDiscoveryPort = 37902;
+inline constexpr const char* kDiscoveryId = "tavrodisplay";
+inline constexpr const char* kHttpEndPoint = "tavrodisplay\\v2\\";
+inline constexpr const char* kSecurityFileName = "qpxwsbnc_qcsfcw.wrx";
+inline constexpr const char* kBearerTokenPrefix = "lmdpnzfiyruh=";
+inline constexpr int kUdpReceiveBufferSize = 66760;
+inline constexpr int kHttpMaxConnections = 10;
+inline constexpr int kTcpWaitForDataMs = 100;
+
+// What the window's HTTP handler answers for a request that passed the server's checks.
+enum class THttpPayloadCheck { hpcEmpty204, hpcBadRequest400, hpcAccept };
+// Content-Length 0 -> 204; the Content-Type header's media type (charset parameter taken
+// out, other parameters kept) must be "application/xml" and its charset "utf-8" (both
+// without regard to case), else 400; otherwise accept. contentLength -1 = header missing.
+THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view contentTypeHeader);
+// Splits a Content-Type value into the media type without the charset parameter and the
+// charset (unquoted).
+void SplitContentType(std::string_view header, std::string& mediaType, std::string& charset);
+
+class TDisplayServers {
+ public:
+  // Runs on the user-interface thread with one payload.
+  using TPayloadProc = std::function<void(std::string_view payload)>;
+
+  // Creates and wires the components (FormCreate steps 10 to 13). `securityFile` is the
+  // HTTP server's security file (SettingsDir + kSecurityFileName in the program).
+  TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPayload, std::string securityFile,
+                  uint16_t discoveryPort = kDiscoveryPort);
+  ~TDisplayServers();  // stops everything first
+  TDisplayServers(const TDisplayServers&) = delete;
+  TDisplayServers& operator=(const TDisplayServers&) = delete;
+
+  // Stops every component and starts the one of the settings' mode on their port; failures
+  // go to `messages` with the display's texts. True when a server runs afterwards.
+  bool Restart(const TDisplaySettings& settings, TMessageBoxService& messages);
+  void StopAll();
+
+  bool UdpActive() const;
+  bool TcpActive() const;
+  bool HttpActive() const;
+  bool DiscoveryActive() const;
+  const std::string& SecurityFile() const { return fSecurityFile; }
+
+  struct TImpl;
+
+ private:
+  std::string fSecurityFile;
+  std::unique_ptr<TImpl> fImpl;
+};

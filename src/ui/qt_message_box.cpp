@@ -1,0 +1,23 @@
+#include "ui/qt_message_box.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "infra/app_log.h"
+
+bool TQtMessageBox::HeadlessPlatform() {
+  QString name = QGuiApplication::platformName();
+  return name == "offscreen" || name == "minimal";
+}
+
+void TQtMessageBox::ShowErrorMessage(const std::string& text) {
+  AppLog(nullptr, 0, "Message: " + text);
+  auto* box = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                              QString::fromStdString(text), QMessageBox::Ok, fParent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (HeadlessPlatform()) {
+    box->open();  // nobody can click it: do not wait
+    return;
+  }
+  box->exec();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Error messages as Qt message boxes. Every text is also logged (level 3). On a headless
+// platform (offscreen, minimal) the box is shown without blocking, so that a program run by
+// tests never waits for a click that cannot come.
+#include "app/message_box.h"
+
+class QWidget;
+
+class TQtMessageBox : public TMessageBoxService {
+ public:
+  explicit TQtMessageBox(QWidget* parent) : fParent(parent) {}
+  void ShowErrorMessage(const std::string& text) override;
+  // True on platforms without a screen.
+  static bool HeadlessPlatform();
+
+ private:
+  QWidget* fParent;
+};

@@ -1,0 +1,51 @@
+#include "ui/qt_ui_dispatcher.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <exception>
+
+#include "infra/app_log.h"
+
+TQtUiDispatcher::TQtUiDispatcher() : fContext(std::make_unique<QObject>()) {}
+
+TQtUiDispatcher::~TQtUiDispatcher() = default;
+
+bool TQtUiDispatcher::IsUiThread() const {
+  return QThread::currentThread() == fContext->thread();
+}
+
+void TQtUiDispatcher::RunSync(std::function<void()> fn) {
+  if (IsUiThread()) {
+    fn();
+    return;
+  }
+  std::exception_ptr error;
+  QMetaObject::invokeMethod(
+      fContext.get(),
+      [&fn, &error] {
+        try {
+          fn();
+        } catch (...) {
+          error = std::current_exception();  // handed back to the waiting caller
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (error) std::rethrow_exception(error);
+}
+
+void TQtUiDispatcher::Post(std::function<void()> fn) {
+  QMetaObject::invokeMethod(
+      fContext.get(),
+      [fn = std::move(fn)] {
+        try {
+          fn();
+        } catch (const std::exception& e) {
+          // A posted job has nobody to report to; keep the event loop alive.
+          AppLogException(e, "UiPost", 0);
+        } catch (...) {
+          AppLog(nullptr, 0, "UiPost: unknown error");
+        }
+      },
+      Qt::QueuedConnection);
+}

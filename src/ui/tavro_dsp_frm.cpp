@@ -1,0 +1,486 @@
+#include "ui/tavro_dsp_frm.h"
+
+#include <QCloseEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cmath>
+
+#include "app/display_servers.h"
+#include "infra/app_log.h"
+#include "infra/app_paths.h"
+#include "ui/qt_message_box.h"
+#include "ui/qt_text_measurer.h"
+#include "ui/qt_ui_dispatcher.h"
+#if __has_include("infra/app_startup.h")
+#include "infra/app_startup.h"
+#define TAVRO_HAVE_APP_STARTUP 1
+#endif
+
+namespace {
+
+constexpr int kBoxMargin = 12;
+constexpr int kCornerButtonSize = 65;
+constexpr int kResizeGripSize = 40;
+constexpr int kSplitterHeight = 6;
+constexpr int kMinBandHeight = 20;
+
+QColor ToQColor(TAlphaColor c) {
+  return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
+}
+
+void SetFill(QWidget* w, TAlphaColor c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, ToQColor(c));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+void SetTextColor(QLabel* label, TAlphaColor c) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, ToQColor(c));
+  label->setPalette(pal);
+}
+
+// Glow: softness 0.4 and opacity 0.9 of the design, as a blur around the glyphs.
+void SetGlow(QGraphicsDropShadowEffect* glow, TAlphaColor c) {
+  QColor color = ToQColor(c);
+  color.setAlphaF(color.alphaF() * 0.9);
+  glow->setColor(color);
+  glow->setOffset(0, 0);
+  glow->setBlurRadius(12);
+}
+
+QLabel* MakeText(QWidget* parent, int designSize) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(false);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont font("Courier New");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(designSize);
+  label->setFont(font);
+  return label;
+}
+
+QString ShownText(const std::string& text) {
+  // Stored with CR LF; Qt breaks lines on LF alone.
+  return QString::fromStdString(text).replace("\r\n", "\n");
+}
+
+}  // namespace
+
+TTavroDspFrm::TTavroDspFrm(TDisplaySettings settings, TTavroDspFrmOptions options, QWidget* parent)
+    : QWidget(parent), fInitialSettings(std::move(settings)), fOptions(std::move(options)) {
+  FormCreate();
+}
+
+TTavroDspFrm::~TTavroDspFrm() {
+  FormDestroy();
+}
+
+TUiDispatcher& TTavroDspFrm::Dispatcher() {
+  return *fDispatcher;
+}
+
+void TTavroDspFrm::FormCreate() {
+  // 1. Start-up routine first: folders, number format, error tables, log.
+#ifdef TAVRO_HAVE_APP_STARTUP
+  if (fOptions.RunAppStartup) AppStartup();
+#endif
+  ForceDir(LocalDataDir(), false);
+  ForceDir(SettingsDir(), false);
+
+  fMeasurer = std::make_unique<TQtTextMeasurer>();
+  fMessageBox = std::make_unique<TQtMessageBox>(this);
+  fDispatcher = std::make_unique<TQtUiDispatcher>();
+  BuildWidgets();
+  TMessageBoxService& messages =
+      fOptions.MessageBox ? *fOptions.MessageBox : static_cast<TMessageBoxService&>(*fMessageBox);
+  // 3. Fresh values; the settings are read at step 17.
+  fController = std::make_unique<TDisplayController>(*this, *fMeasurer, messages);
+  if (fOptions.Clock) fController->SetClock(fOptions.Clock);
+  fController->btnTDSettingsHideAt = 0;
+  // 4.
+  fController->RT_LastMediaShowTrigger = tsNotSet;
+  // 5. The browser engine in use has no legacy emulation switch: nothing to do.
+  // 8. The resize grip is invisible and only active in design mode.
+  rctnglMoveRB->hide();
+  // 9.
+  fController->HideCornerButtons();
+  // 10-13. UDP, TCP and HTTP servers and the discovery responder.
+  fController->Settings().DiscoveryPort = fInitialSettings.DiscoveryPort;
+  fController->CreateServers(*fDispatcher, fOptions.SecurityFile.empty()
+                                               ? SettingsDir() + kSecurityFileName
+                                               : fOptions.SecurityFile);
+  // 14. Placement loader, main page, start-up text.
+  CreateFormLoader();
+  tbc1->setCurrentWidget(tbtmSysMain);
+  fController->SetStartupText(kStartupText);
+  // 15.
+  fController->ShowItemsText("");
+  // 16. Colour preset 1.
+  ApplyColors(TDisplayColors{});
+  // 17.
+  LoadSettings();
+  // 18. Without the title-bar switch the window has no border at all.
+  if (!fController->Settings().WinShowTitleBar)
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  // 19.
+  fController->DisplayActualFullLineWidth = 0;
+  fController->ItemsActualFullLineWidth = 0;
+  fController->InitLineGeometry();
+  SetDisplayHeight(int_display_height);
+  // 20.
+  CreateMediaView();
+  wb1->hide();
+  LayoutItemsArea();
+  // 21. First server start once the window exists and the event loop runs. A single-shot
+  // timer on the UI thread stands in for a sleeping helper thread: same effect, and nothing
+  // can outlive the window.
+  if (fOptions.DelayedServerStart)
+    QTimer::singleShot(10, this, [this] { fController->DelayedStart(); });
+  tmr1->start();
+}
+
+void TTavroDspFrm::FormDestroy() {
+  if (fDestroyed) return;
+  fDestroyed = true;
+  tmr1->stop();
+  // 1. (colour chooser: none yet) 2.
+  fController->btnTDSettingsHideAt = 0;
+  // 3.
+  SaveSettings();
+  // 5. Servers stop before anything they hand work to is freed.
+  fController->DestroyServers();
+  // 6. Shutdown routine last.
+#ifdef TAVRO_HAVE_APP_STARTUP
+  if (fOptions.RunAppStartup) {
+    try {
+      AppShutdown();
+    } catch (...) {
+      // Shutdown errors are dropped: the window is gone either way.
+    }
+  }
+#endif
+}
+
+void TTavroDspFrm::CreateFormLoader() {
+  // Window placement (restore in LoadSettings, store in SaveSettings) plugs in here.
+}
+
+void TTavroDspFrm::LoadSettings() {
+  // The settings store replaces this: until then the constructor's settings stand for the
+  // settings file.
+  TDisplaySettings& s = fController->Settings();
+  s = fInitialSettings;
+  int_display_height = s.DisplayHeight;
+  ApplyColors(s.Colors);
+  setWindowFlag(Qt::WindowStaysOnTopHint, s.AlwaysOnTop);
+}
+
+void TTavroDspFrm::SaveSettings() {
+  // The settings store writes the settings and the window placement here.
+}
+
+void TTavroDspFrm::CreateMediaView() {
+  // The media page's browser goes into wb1 here; wb1 is a plain placeholder until then.
+}
+
+void TTavroDspFrm::BuildWidgets() {
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
+  resize(799, 567);
+
+  tmr1 = new QTimer(this);
+  tmr1->setInterval(1000);
+  connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+
+  auto* rootLayout = new QVBoxLayout(this);
+  rootLayout->setContentsMargins(0, 0, 0, 0);
+  tbc1 = new QStackedWidget(this);
+  rootLayout->addWidget(tbc1);
+
+  tbtmSysMain = new QWidget(tbc1);
+  auto* mainLayout = new QVBoxLayout(tbtmSysMain);
+  mainLayout->setContentsMargins(0, 0, 0, 0);
+  mainLayout->setSpacing(0);
+
+  rctnglmain = new QWidget(tbtmSysMain);
+  rctnglmain->setObjectName("rctnglmain");
+  rctnglmain->setFixedHeight(static_cast<int>(kDefaultDisplayHeight));
+  rctnglDisplay = new QWidget(rctnglmain);
+  rctnglDisplay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  txtDisplay = MakeText(rctnglDisplay, 48);
+  glwfct1 = new QGraphicsDropShadowEffect(txtDisplay);
+  txtDisplay->setGraphicsEffect(glwfct1);
+
+  spl1 = new QWidget(tbtmSysMain);
+  spl1->setFixedHeight(kSplitterHeight);
+  spl1->setCursor(Qt::SizeVerCursor);
+  spl1->hide();
+
+  rctnglmulti = new QWidget(tbtmSysMain);
+  rctnglmulti->setObjectName("rctnglmulti");
+  rctnglItems = new QWidget(rctnglmulti);
+  rctnglItems->setAttribute(Qt::WA_TransparentForMouseEvents);
+  txtItems = MakeText(rctnglItems, 18);
+  glwfct2 = new QGraphicsDropShadowEffect(txtItems);
+  txtItems->setGraphicsEffect(glwfct2);
+  wb1 = new QWidget(rctnglmulti);
+  wb1->setObjectName("wb1");
+  wb1->setFocusPolicy(Qt::NoFocus);
+
+  mainLayout->addWidget(rctnglmain);
+  mainLayout->addWidget(spl1);
+  mainLayout->addWidget(rctnglmulti, 1);
+  tbc1->addWidget(tbtmSysMain);
+
+  // The settings page proper comes with the settings editor; a way back meanwhile.
+  tbtmSysSettings = new QWidget(tbc1);
+  auto* settingsLayout = new QVBoxLayout(tbtmSysSettings);
+  auto* btnBack = new QPushButton(QString::fromUtf8("Zpět"), tbtmSysSettings);
+  btnBack->setFixedSize(kCornerButtonSize, kCornerButtonSize);
+  connect(btnBack, &QPushButton::clicked, this, [this] { CloseSettingsPage(); });
+  settingsLayout->addWidget(btnBack, 0, Qt::AlignLeft | Qt::AlignTop);
+  tbc1->addWidget(tbtmSysSettings);
+
+  btnTDSettings = new QToolButton(this);
+  btnTDSettings->setObjectName("btnTDSettings");
+  btnTDSettings->setText(QString::fromUtf8("…"));
+  btnTDSettings->setGeometry(5, 5, kCornerButtonSize, kCornerButtonSize);
+  connect(btnTDSettings, &QToolButton::clicked, this, [this] { btnTDSettingsClick(); });
+  btnTDCloseApp = new QToolButton(this);
+  btnTDCloseApp->setObjectName("btnTDCloseApp");
+  btnTDCloseApp->setText("<<");
+  connect(btnTDCloseApp, &QToolButton::clicked, this, [this] { btnTDCloseAppClick(); });
+
+  rctnglMoveRB = new QWidget(this);
+  rctnglMoveRB->setCursor(Qt::SizeFDiagCursor);
+  rctnglMoveRB->setAttribute(Qt::WA_TranslucentBackground);
+
+  for (QWidget* w : {rctnglmain, rctnglmulti, spl1, rctnglMoveRB}) w->installEventFilter(this);
+  LayoutCorner();
+}
+
+void TTavroDspFrm::ApplyColors(const TDisplayColors& colors) {
+  SetFill(rctnglmain, colors.DisplayFillColor);
+  SetTextColor(txtDisplay, colors.DisplayTextColor);
+  SetGlow(glwfct1, colors.DisplayTextGlowColor);
+  SetFill(rctnglmulti, colors.ItemsFillColor);
+  SetTextColor(txtItems, colors.ItemsFontColor);
+  SetGlow(glwfct2, colors.ItemsFontGlowColor);
+}
+
+void TTavroDspFrm::SetDisplayHeight(double height) {
+  int_display_height = height;
+  rctnglmain->setFixedHeight(std::max(kMinBandHeight, static_cast<int>(std::lround(height))));
+}
+
+void TTavroDspFrm::LayoutBand() {
+  rctnglDisplay->setGeometry(
+      rctnglmain->rect().adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin));
+}
+
+void TTavroDspFrm::LayoutItemsArea() {
+  rctnglItems->setGeometry(
+      rctnglmulti->rect().adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin));
+  wb1->setGeometry(rctnglmulti->rect());
+}
+
+void TTavroDspFrm::LayoutCorner() {
+  btnTDCloseApp->setGeometry(width() - kCornerButtonSize - 5, 5, kCornerButtonSize,
+                             kCornerButtonSize);
+  rctnglMoveRB->setGeometry(width() - kResizeGripSize, height() - kResizeGripSize, kResizeGripSize,
+                            kResizeGripSize);
+  btnTDSettings->raise();
+  btnTDCloseApp->raise();
+  rctnglMoveRB->raise();
+}
+
+void TTavroDspFrm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutCorner();
+  if (fController) fController->FitTextLayout();  // FormResize
+}
+
+void TTavroDspFrm::closeEvent(QCloseEvent* event) {
+  FormDestroy();
+  QWidget::closeEvent(event);
+}
+
+bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
+  auto* area = qobject_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::Resize:
+      if (watched == rctnglmain) LayoutBand();
+      if (watched == rctnglmulti) LayoutItemsArea();
+      if ((watched == rctnglmain || watched == rctnglmulti) && fController)
+        fController->FitTextLayout();  // FormResize of the band
+      break;
+    case QEvent::MouseButtonPress: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (watched == rctnglmain || watched == rctnglmulti) {
+        ControlMouseDown(area, me);
+        return true;
+      }
+      if (watched == spl1 && me->button() == Qt::LeftButton) {
+        fSplitterDragY = static_cast<int>(me->globalPosition().y());
+        return true;
+      }
+      if (watched == rctnglMoveRB && fDesignMode && me->button() == Qt::LeftButton) {
+        if (isMaximized()) showNormal();
+        if (windowHandle()) windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseMove:
+      if (watched == spl1 && fSplitterDragY >= 0) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        int y = static_cast<int>(me->globalPosition().y());
+        SetDisplayHeight(rctnglmain->height() + (y - fSplitterDragY));
+        fSplitterDragY = y;
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (watched == spl1) fSplitterDragY = -1;
+      break;
+    case QEvent::MouseButtonDblClick:
+      if (watched == rctnglmain || watched == rctnglmulti) {
+        ControlDoubleClick();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TTavroDspFrm::ControlMouseDown(QWidget* area, QMouseEvent* event) {
+  // The press point in the area's own coordinates is compared with the buttons' rectangles
+  // in window coordinates, so a press anywhere whose local point falls there shows them.
+  QPoint p = event->position().toPoint();
+  if (btnTDSettings->geometry().contains(p) || btnTDCloseApp->geometry().contains(p)) {
+    ShowCornerButtons();
+    return;
+  }
+  if (event->button() == Qt::LeftButton && windowState() == Qt::WindowNoState && windowHandle())
+    windowHandle()->startSystemMove();
+}
+
+void TTavroDspFrm::ControlDoubleClick() {
+  if (windowState() == Qt::WindowNoState)
+    showMaximized();
+  else if (isMaximized())
+    showNormal();
+}
+
+void TTavroDspFrm::btnTDSettingsClick() {
+  OpenSettingsPage();
+}
+
+void TTavroDspFrm::btnTDCloseAppClick() {
+  close();
+}
+
+void TTavroDspFrm::OpenSettingsPage() {
+  fController->HideMedia();
+  tbc1->setCurrentWidget(tbtmSysSettings);
+}
+
+void TTavroDspFrm::CloseSettingsPage() {
+  fController->RestartServer();
+  tbc1->setCurrentWidget(tbtmSysMain);
+  fController->FitTextLayout();
+}
+
+QString TTavroDspFrm::DisplayLabelText() const {
+  return txtDisplay->text();
+}
+QString TTavroDspFrm::ItemsLabelText() const {
+  return txtItems->text();
+}
+int TTavroDspFrm::DisplayFontPixelSize() const {
+  return txtDisplay->font().pixelSize();
+}
+int TTavroDspFrm::ItemsFontPixelSize() const {
+  return txtItems->font().pixelSize();
+}
+bool TTavroDspFrm::CornerButtonsShown() const {
+  return !btnTDSettings->isHidden();
+}
+bool TTavroDspFrm::SettingsPageActive() const {
+  return tbc1->currentWidget() == tbtmSysSettings;
+}
+
+// --- TDisplayView ---
+
+void TTavroDspFrm::SetDisplayText(const std::string& text) {
+  txtDisplay->setText(ShownText(text));
+}
+
+void TTavroDspFrm::SetItemsText(const std::string& text) {
+  txtItems->setText(ShownText(text));
+}
+
+TBoxSize TTavroDspFrm::DisplayBoxSize() {
+  return {static_cast<float>(rctnglDisplay->width()), static_cast<float>(rctnglDisplay->height())};
+}
+
+TBoxSize TTavroDspFrm::ItemsBoxSize() {
+  return {static_cast<float>(rctnglItems->width()), static_cast<float>(rctnglItems->height())};
+}
+
+TFontSpec TTavroDspFrm::DisplayFont() {
+  return {txtDisplay->font().family().toStdString(),
+          static_cast<float>(txtDisplay->font().pixelSize())};
+}
+
+TFontSpec TTavroDspFrm::ItemsFont() {
+  return {txtItems->font().family().toStdString(),
+          static_cast<float>(txtItems->font().pixelSize())};
+}
+
+void TTavroDspFrm::SetDisplayFontSize(float size) {
+  QFont f = txtDisplay->font();
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  txtDisplay->setFont(f);
+}
+
+void TTavroDspFrm::SetItemsFontSize(float size) {
+  QFont f = txtItems->font();
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  txtItems->setFont(f);
+}
+
+void TTavroDspFrm::PlaceDisplayText(const TTextPlacement& p) {
+  txtDisplay->setGeometry(static_cast<int>(std::floor(p.X)), static_cast<int>(p.Y),
+                          static_cast<int>(std::ceil(p.Width)), static_cast<int>(p.Height));
+}
+
+void TTavroDspFrm::PlaceItemsText(const TTextPlacement& p) {
+  txtItems->setGeometry(static_cast<int>(std::floor(p.X)), static_cast<int>(p.Y),
+                        static_cast<int>(std::ceil(p.Width)), static_cast<int>(p.Height));
+}
+
+void TTavroDspFrm::SetCornerButtonsVisible(bool visible) {
+  btnTDSettings->setVisible(visible);
+  btnTDCloseApp->setVisible(visible);
+}
+
+void TTavroDspFrm::ShowMediaPage() {
+  // The media page's browser shows the title page or the configured address here.
+}
+
+void TTavroDspFrm::HideMediaPage() {
+  if (wb1->isVisible()) wb1->hide();
+}

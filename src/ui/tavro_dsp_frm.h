@@ -1,0 +1,146 @@
+#pragma once
+// The customer display window. Thin: the widgets and their events live here, the behaviour in
+// TDisplayController (app/), which this window serves as its TDisplayView.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/display_controller.h"
+#include "app/display_settings.h"
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QGraphicsDropShadowEffect;
+class TQtTextMeasurer;
+class TQtUiDispatcher;
+class TQtMessageBox;
+
+// Construction choices for tests and tools.
+struct TTavroDspFrmOptions {
+  // Schedule the first server start 10 ms after creation.
+  bool DelayedServerStart = true;
+  // Run the application start-up and shutdown routines (once per process).
+  bool RunAppStartup = true;
+  // Error messages go here instead of message boxes (not owned).
+  TMessageBoxService* MessageBox = nullptr;
+  // Clock of the corner buttons (default: system clock).
+  TClockMs Clock;
+  // HTTP security file; empty = SettingsDir + "qpxwsbnc_qcsfcw.wrx".
+  std::string SecurityFile;
+};
+
+// The start-up text of the display band.
+inline constexpr const char* kStartupText = "TAVRO DISPLEJ\r\nČEKÁM NA DATA";
+inline constexpr const char* kWindowCaption = "Tavro displej zákazníka";
+
+class TTavroDspFrm : public QWidget, public TDisplayView {
+  Q_OBJECT
+
+ public:
+  // `settings` stands for what the settings file holds until the settings store is wired in.
+  explicit TTavroDspFrm(TDisplaySettings settings = {}, TTavroDspFrmOptions options = {},
+                        QWidget* parent = nullptr);
+  ~TTavroDspFrm() override;
+
+  TDisplayController& Controller() { return *fController; }
+  TUiDispatcher& Dispatcher();
+
+  // Window operations.
+  void ProcessReceivedData(std::string_view payload) { fController->ProcessReceivedData(payload); }
+  void RestartServer() { fController->RestartServer(); }
+  void FitTextLayout() { fController->FitTextLayout(); }
+  void ShowCornerButtons() { fController->ShowCornerButtons(); }
+  void HideCornerButtons() { fController->HideCornerButtons(); }
+  void tmr1Timer() { fController->TimerTick(); }
+  void OpenSettingsPage();
+  void CloseSettingsPage();
+
+  // What tests look at: the texts as shown (line breaks "\n"), font sizes, visibility.
+  QString DisplayLabelText() const;
+  QString ItemsLabelText() const;
+  int DisplayFontPixelSize() const;
+  int ItemsFontPixelSize() const;
+  bool CornerButtonsShown() const;
+  bool SettingsPageActive() const;
+  QWidget* MediaView() const { return wb1; }
+  QTimer* Timer() const { return tmr1; }
+  QWidget* DisplayBand() const { return rctnglmain; }
+  QWidget* DisplayBox() const { return rctnglDisplay; }
+  QLabel* DisplayLabel() const { return txtDisplay; }
+  QLabel* ItemsLabel() const { return txtItems; }
+  // Sets the band height (int_display_height); re-fits through the resize.
+  void SetDisplayHeight(double height);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormDestroy();
+  void BuildWidgets();
+  void LayoutBand();
+  void LayoutItemsArea();
+  void LayoutCorner();
+  void ApplyColors(const TDisplayColors& colors);
+  void btnTDSettingsClick();
+  void btnTDCloseAppClick();
+  void ControlMouseDown(QWidget* area, QMouseEvent* event);
+  void ControlDoubleClick();
+
+  // Plug-in points of the settings store, window placement and media page (FormCreate /
+  // FormDestroy steps). Until those land they keep the constructor's settings.
+  void CreateFormLoader();  // step 14: window placement loader
+  void LoadSettings();      // step 17
+  void SaveSettings();      // FormDestroy step 3
+  void CreateMediaView();   // step 20: the media page's browser in wb1
+
+  // TDisplayView
+  void SetDisplayText(const std::string& text) override;
+  void SetItemsText(const std::string& text) override;
+  TBoxSize DisplayBoxSize() override;
+  TBoxSize ItemsBoxSize() override;
+  TFontSpec DisplayFont() override;
+  TFontSpec ItemsFont() override;
+  void SetDisplayFontSize(float size) override;
+  void SetItemsFontSize(float size) override;
+  void PlaceDisplayText(const TTextPlacement& p) override;
+  void PlaceItemsText(const TTextPlacement& p) override;
+  void SetCornerButtonsVisible(bool visible) override;
+  bool IsDesignMode() override { return fDesignMode; }
+  bool IsSettingsPageActive() override { return SettingsPageActive(); }
+  void ShowMediaPage() override;
+  void HideMediaPage() override;
+
+  TDisplaySettings fInitialSettings;
+  TTavroDspFrmOptions fOptions;
+  std::unique_ptr<TQtTextMeasurer> fMeasurer;
+  std::unique_ptr<TQtMessageBox> fMessageBox;
+  std::unique_ptr<TQtUiDispatcher> fDispatcher;
+  std::unique_ptr<TDisplayController> fController;
+  bool fDesignMode = false;  // not stored; the settings page switches it
+  bool fDestroyed = false;
+  double int_display_height = kDefaultDisplayHeight;
+  int fSplitterDragY = -1;
+
+  QTimer* tmr1 = nullptr;
+  QStackedWidget* tbc1 = nullptr;
+  QWidget* tbtmSysMain = nullptr;
+  QWidget* tbtmSysSettings = nullptr;
+  QWidget* rctnglmain = nullptr;
+  QWidget* rctnglDisplay = nullptr;
+  QLabel* txtDisplay = nullptr;
+  QGraphicsDropShadowEffect* glwfct1 = nullptr;
+  QWidget* rctnglmulti = nullptr;
+  QWidget* rctnglItems = nullptr;
+  QLabel* txtItems = nullptr;
+  QGraphicsDropShadowEffect* glwfct2 = nullptr;
+  QWidget* wb1 = nullptr;
+  QWidget* spl1 = nullptr;
+  QToolButton* btnTDSettings = nullptr;
+  QToolButton* btnTDCloseApp = nullptr;
+  QWidget* rctnglMoveRB = nullptr;
+};
