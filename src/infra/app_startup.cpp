@@ -2,6 +2,8 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -75,7 +77,7 @@ void CheckThreadLocale() {
 #endif
   ::uselocale(LC_GLOBAL_LOCALE);
   char tid[32];
-  std::snprintf(tid, sizeof tid, "%zu", std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  std::snprintf(tid, sizeof tid, "%ld", static_cast<long>(::syscall(SYS_gettid)));
   AppLog(nullptr, 0,
          std::string("Chybný jazyk na účtu [") + tid + "]: " + wrong + " >> " + gProgramLocale);
 }

@@ -113,8 +113,10 @@ bool TCachedFileWithBak::WriteCached(std::string_view bytes, bool force) {
     std::lock_guard lock(fCacheLock);
     fCache.append(bytes);
     if (fCache.size() > kMaxPendingBytes) {
-      size_t cut = fCache.find('\n', fCache.size() - kMaxPendingBytes);
-      fCache.erase(0, cut == std::string::npos ? fCache.size() - kMaxPendingBytes : cut + 1);
+      // Drop down to three quarters so the trimming is not repeated on every line.
+      size_t from = fCache.size() - kMaxPendingBytes / 4 * 3;
+      size_t cut = fCache.find('\n', from);
+      fCache.erase(0, cut == std::string::npos ? from : cut + 1);
     }
     if (fFileWriteCacheSize > 0 && !force && fCache.size() <= fFileWriteCacheSize) return false;
     return WriteOutLocked();

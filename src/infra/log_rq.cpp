@@ -125,6 +125,7 @@ void TLogRQBase::LogProviderAdd(TLogProviderBase* provider, bool freeWithLog) {
       freeWithLog ? std::shared_ptr<TLogProviderBase>(provider)
                   : std::shared_ptr<TLogProviderBase>(provider, [](TLogProviderBase*) {});
   next->push_back({std::move(sp), freeWithLog});
+  cur.reset();  // the wait below must not count our own reference
   if (auto* file = dynamic_cast<TLogProviderFile*>(provider)) {
     std::string name = LogFileName();
     if (!name.empty() && !file->HasFileName()) file->SetLogFileName(name);
@@ -144,6 +145,7 @@ bool TLogRQBase::LogProviderRemove(TLogProviderBase* provider) {
       next->push_back(e);
     }
   }
+  cur.reset();
   if (found) SwapProviders(std::move(next));
   return found;
 }

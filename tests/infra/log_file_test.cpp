@@ -1,0 +1,186 @@
+#include "infra/log_provider_file.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "infra/code_page.h"
+#include "infra/log_rq.h"
+#include "infra/log_test_support.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fClock.now = LocalTime(2025, 12, 23, 14, 30, 5, 42);
+    fFile = new TLogProviderFile();
+    fFile->SetClock(fClock.NowFn());
+    fFile->SetFileClocks(fClock.TickFn(), fClock.NowFn());
+    fFile->SetBakBaseName("TavroDisplay");
+    fFile->SetLevel(3);
+    fLog.LogProviderAdd(fFile, true);
+    fLog.SetLogFileName(LogPath());
+    fLog.SetLogInitInitialized(true);
+  }
+  std::string LogPath() const { return fDir.Str() + "Log/TavroDisplay.log"; }
+  fs::path BakDir() const { return fDir.Path() / "Log" / "LogBak"; }
+
+  TScratchDir fDir;
+  TFakeClock fClock;
+  TLogRQBase fLog;
+  TLogProviderFile* fFile = nullptr;
+};
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(LogFileTest, NoFolderUntilTheFirstWrittenLine) {
+  fLog.LogP(nullptr, 0, "detail, not written at level 3");
+  EXPECT_FALSE(fs::exists(fDir.Path() / "Log"));
+  fLog.Log(nullptr, 0, "Žluťoučký kůň");
+  ASSERT_TRUE(fs::exists(LogPath()));
+  // Windows-1250 bytes, CR LF after every line.
+  EXPECT_EQ(ReadAll(LogPath()), Utf8ToCp1250("20251223 143005 042 00000 Žluťoučký kůň\r\n"));
+}
+
+TEST_F(LogFileTest, FileNameDerivesErrorFileAndBackupFolders) {
+  EXPECT_EQ(fFile->LogFileName(), LogPath());
+  EXPECT_EQ(fFile->ErrFile().FileName(), fDir.Str() + "Log/TavroDisplay.err.log");
+  EXPECT_EQ(fFile->LogFile().BakDir(), fDir.Str() + "Log/LogBak/");
+  EXPECT_EQ(fFile->ErrFile().BakDir(), fDir.Str() + "Log/LogBak/");
+}
+
+TEST_F(LogFileTest, WithoutFileNameNothingIsWritten) {
+  fLog.SetLogFileName("");
+  fLog.Log(nullptr, 105, "x");
+  EXPECT_TRUE(Entries(fDir.Path()).empty());
+}
+
+TEST_F(LogFileTest, ErrorFileGetsErrorLinesWithoutDelta) {
+  fFile->SetFileOpts(lpfoWriteErrFiles);
+  fLog.Log(nullptr, 0, "plain");
+  fLog.Log(nullptr, 801, "info");
+  fLog.Log(nullptr, 40000, "not for the error file");
+  fLog.Log(nullptr, 105, "err");
+  std::string err = ReadAll(fDir.Path() / "Log" / "TavroDisplay.err.log");
+  EXPECT_EQ(err, "20251223 143005 042 Error:[105]:err  \r\n");
+}
+
+TEST_F(LogFileTest, LastLinesAreWrittenBeforeASkippedError) {
+  fFile->SetFileOpts(lpfoWriteErrLastLines);
+  fLog.LogP(nullptr, 0, "detail 1");
+  fLog.LogP(nullptr, 0, "detail 2");
+  fLog.LogOpts(nullptr, 105, "skipped error", 9, 0);
+  std::string all = ReadAll(LogPath());
+  auto lines = SplitCrLf(all);
+  ASSERT_EQ(lines.size(), 5u) << all;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "...LastLinesOnly:");
+  EXPECT_NE(lines[2].find("detail 1"), std::string::npos);
+  EXPECT_NE(lines[4].find("Error:[105]:"), std::string::npos);
+}
+
+TEST_F(LogFileTest, RotatesPastTheSizeLimitAtMostEvery10Seconds) {
+  const std::string text(1000, 'r');
+  // Over 4,000,000 bytes, but within 10 s of the provider's creation: no check yet.
+  fClock.tick = 9999;
+  for (int i = 0; i < 4000; ++i) fLog.Log(nullptr, 0, text);
+  ASSERT_GT(fs::file_size(LogPath()), 4000000u);
+  EXPECT_FALSE(fs::exists(BakDir()));
+
+  fClock.tick = 10000;
+  fLog.Log(nullptr, 0, "moves the file");
+  EXPECT_FALSE(fs::exists(LogPath()));
+  ASSERT_EQ(Entries(BakDir()), std::vector<std::string>{"TavroDisplay_20251223_143005_042.log"});
+  std::string moved = ReadAll(BakDir() / "TavroDisplay_20251223_143005_042.log");
+  EXPECT_NE(moved.rfind("moves the file\r\n"), std::string::npos);
+
+  fLog.Log(nullptr, 0, "new file");
+  auto lines = SplitCrLf(ReadAll(LogPath()));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("new file"), std::string::npos);
+
+  // Grown again: the next check is due 10 s after the last one; same stamp -> "_001".
+  for (int i = 0; i < 4000; ++i) fLog.Log(nullptr, 0, text);
+  fClock.tick = 19999;
+  fLog.Log(nullptr, 0, "too early");
+  EXPECT_TRUE(fs::exists(LogPath()));
+  fClock.tick = 20000;
+  fLog.Log(nullptr, 0, "second move");
+  EXPECT_EQ(Entries(BakDir()),
+            (std::vector<std::string>{"TavroDisplay_20251223_143005_042.log",
+                                      "TavroDisplay_20251223_143005_042_001.log"}));
+}
+
+TEST_F(LogFileTest, UnwritableFolderFailsQuietlyAndKeepsTheLine) {
+  // A regular file where the folder should be: creating "Log/" fails even for root.
+  std::ofstream(fDir.Path() / "Log") << "x";
+  EXPECT_NO_THROW(fLog.Log(nullptr, 105, "kept for later"));
+  EXPECT_GT(fFile->LogFile().PendingBytes(), 0u);
+  fs::remove(fDir.Path() / "Log");
+  fLog.Log(nullptr, 0, "next");
+  auto lines = SplitCrLf(ReadAll(LogPath()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("kept for later"), std::string::npos);
+  EXPECT_EQ(fFile->LogFile().PendingBytes(), 0u);
+}
+
+TEST_F(LogFileTest, PendingBytesAreCapped) {
+  std::ofstream(fDir.Path() / "Log") << "x";
+  const std::string text(1000, 'p');
+  for (int i = 0; i < 4500; ++i) fLog.Log(nullptr, 0, text);
+  EXPECT_LE(fFile->LogFile().PendingBytes(), TCachedFileWithBak::kMaxPendingBytes);
+}
+
+TEST_F(LogFileTest, ManyThreadsWriteWholeLinesAndLoseNone) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kLines; ++i)
+        fLog.Log(nullptr, 0, "t" + std::to_string(t) + " n" + std::to_string(i) + " end");
+    });
+  }
+  for (auto& th : threads) th.join();
+  auto lines = SplitCrLf(ReadAll(LogPath()));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+  const std::regex re("^20251223 143005 042 \\d{5} t(\\d) n(\\d+) end$");
+  std::set<std::pair<int, int>> seen;
+  for (const auto& l : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, re)) << l;
+    seen.insert({std::stoi(m[1]), std::stoi(m[2])});
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST(CachedFileTest, CacheHoldsBytesUntilFullOrForced) {
+  TScratchDir dir;
+  TCachedFileWithBak f;
+  f.SetFileName(dir.Str() + "c.log");
+  f.SetCacheSize(10);
+  EXPECT_FALSE(f.WriteCached("12345", false));
+  EXPECT_FALSE(fs::exists(dir.Path() / "c.log"));
+  EXPECT_TRUE(f.WriteCached("678901", false));
+  EXPECT_EQ(ReadAll(dir.Path() / "c.log"), "12345678901");
+  f.WriteCached("ab", true);
+  EXPECT_EQ(ReadAll(dir.Path() / "c.log"), "12345678901ab");
+  f.WriteCached("cd", false);
+  EXPECT_TRUE(f.Flush());
+  EXPECT_EQ(ReadAll(dir.Path() / "c.log"), "12345678901abcd");
+}

@@ -1,0 +1,224 @@
+#include "infra/log_format.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "infra/error_texts.h"
+#include "infra/log_rq.h"
+#include "infra/log_test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class LogLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TErrorTable table;
+    ParseErrorTableText("105=Chyba IO u souboru %s\n801=Spojení bylo ukončeno\n", table);
+    SetErrorTable(table);
+    fClock.now = LocalTime(2025, 12, 23, 14, 30, 5, 42);
+    fProvider = new TCaptureProvider();
+    fProvider->SetClock(fClock.NowFn());
+    fProvider->SetLevel(3);
+    fLog.LogProviderAdd(fProvider, true);
+    fLog.SetLogInitInitialized(true);
+  }
+  void TearDown() override { SetErrorTable({}); }
+
+  TFakeClock fClock;
+  TLogRQBase fLog;
+  TCaptureProvider* fProvider = nullptr;
+};
+
+}  // namespace
+
+TEST(LogFormatTest, DateTimeAndDeltaFormats) {
+  TLogTime t = LocalTime(2025, 12, 23, 14, 30, 5, 42);
+  EXPECT_EQ(FormatLogDateTime("YYYYMMDD HHNNSS ZZZ", t), "20251223 143005 042");
+  EXPECT_EQ(FormatLogDateTime("yyyymmdd_hhnnss_zzz", t), "20251223_143005_042");
+  EXPECT_EQ(FormatLogDateTime("HHNNSS ZZZ", LocalTime(2025, 1, 2, 3, 4, 5, 6)), "030405 006");
+  EXPECT_EQ(FormatLogDelta("%.5d", 0), "00000");
+  EXPECT_EQ(FormatLogDelta("%.5d", 1500), "01500");
+  EXPECT_EQ(FormatLogDelta("%.5d", 123456), "123456");
+  EXPECT_EQ(LogDeltaMs(TLogTime{}, t), 0);
+  EXPECT_EQ(LogDeltaMs(t, t + 1499600us), 1500);
+}
+
+TEST(LogFormatTest, ControlCharactersAreEncoded) {
+  EXPECT_EQ(EncodeLogText("a\x1B"
+                          "b$c",
+                          tctHexAnsi_0_31_NoTabCRLF),
+            "a$1Bb$24c");
+  EXPECT_EQ(EncodeLogText("t\tl\nc\r", tctHexAnsi_0_31_NoTabCRLF), "t\tl\nc\r");
+  EXPECT_EQ(EncodeLogText(std::string("\0\x1F", 2), tctHexAnsi_0_31_NoTabCRLF), "$00$1F");
+  EXPECT_EQ(EncodeLogText("t\tl\n", tctHexAnsi_0_31), "t$09l$0A");
+  EXPECT_EQ(EncodeLogText("ž$\x1B", tctNone), "ž$\x1B");
+  EXPECT_EQ(EncodeLogText("žluť", tctHexAnsi_0_31_NoTabCRLF), "žluť");
+}
+
+TEST(LogFormatTest, CutCountsUtf16UnitsAndKeepsCharactersWhole) {
+  EXPECT_EQ(CutToUtf16Units("abcdef", 4), "abcd");
+  EXPECT_EQ(CutToUtf16Units("čččč", 3), "ččč");
+  EXPECT_EQ(CutToUtf16Units("a\xF0\x9F\x98\x80"
+                            "b",
+                            2),
+            "a");  // a surrogate pair is not split
+  EXPECT_EQ(CutToUtf16Units("abc", -1), "abc");
+}
+
+TEST_F(LogLineTest, FileLineLayout) {
+  fLog.Log(nullptr, 105, "ST1:Exception abc");
+  ASSERT_EQ(fProvider->Lines().size(), 1u);
+  EXPECT_EQ(fProvider->Lines()[0],
+            "20251223 143005 042 00000 Error:[105]:Chyba IO u souboru ST1:Exception abc  ");
+}
+
+TEST_F(LogLineTest, DeltasBetweenWrittenLines) {
+  fLog.Log(nullptr, 0, "a");
+  fClock.now += 1500ms;
+  fLog.Log(nullptr, 0, "b");
+  fClock.now += 10ms;
+  fLog.LogP(nullptr, 0, "skipped, does not move the delta base");
+  fClock.now += 123446ms;
+  fLog.Log(nullptr, 0, "c");
+  auto lines = fProvider->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(20), "00000 a");
+  EXPECT_EQ(lines[1].substr(20), "01500 b");
+  EXPECT_EQ(lines[2].substr(20), "123456 c");
+}
+
+TEST_F(LogLineTest, PrefixesEncodingAndCut) {
+  fLog.Log(nullptr, 801, "x");
+  fLog.Log(nullptr, 105, "");
+  fLog.Log(nullptr, 10201001, "e");
+  fLog.Log(nullptr, -5, "negative info, no prefix");
+  fLog.Log(nullptr, 0, "esc\x1B and $");
+  fLog.Log(nullptr, 0, std::string(3000, 'x'));
+  auto lines = fProvider->Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  const size_t body = 26;  // "20251223 143005 042 00000 "
+  EXPECT_EQ(lines[0].substr(body), "EInfo:[801]:Spojení bylo ukončeno x ");
+  EXPECT_EQ(lines[1].substr(body), "Error:[105]:Chyba IO u souboru ");
+  EXPECT_EQ(lines[2].substr(body), "Error:[E2010.01]:e  ");
+  EXPECT_EQ(lines[3].substr(body), "negative info, no prefix");
+  EXPECT_EQ(lines[4].substr(body), "esc$1B and $24");
+  EXPECT_EQ(lines[5].substr(body), std::string(1024, 'x'));
+}
+
+TEST_F(LogLineTest, EncodedTextIsCutAgain) {
+  fLog.Log(nullptr, 0, std::string(1000, '\x1B'));
+  auto lines = fProvider->Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 26u + 1024u);
+}
+
+TEST_F(LogLineTest, LevelsDecideWhatIsWritten) {
+  struct Case {
+    int level;
+    size_t written;  // of one level-3 and one level-9 message
+  } cases[] = {{0, 0}, {3, 1}, {8, 1}, {9, 2}};
+  for (const auto& c : cases) {
+    auto* p = new TCaptureProvider();
+    TLogRQBase log;
+    log.LogProviderAdd(p, true);
+    log.SetLogInitInitialized(true);
+    log.LogProviders_SetLogLevel(lftFile, static_cast<uint8_t>(c.level));
+    log.Log(nullptr, 0, "normal");
+    log.LogP(nullptr, 0, "detail");
+    EXPECT_EQ(p->Lines().size(), c.written) << "level " << c.level;
+  }
+}
+
+TEST_F(LogLineTest, ForcedOptionsErrorsOnlyAndSwitches) {
+  fProvider->SetLevel(0);
+  fLog.LogAlways(nullptr, 0, "always");
+  fLog.LogOpts(nullptr, 0, "never", 0, ldoForceFileOff);
+  fProvider->SetLevel(9);
+  fProvider->SetProviderOpts(kLogProviderErrorsOnly);
+  fLog.Log(nullptr, 0, "no error");
+  fLog.Log(nullptr, 801, "info");
+  fLog.Log(nullptr, 105, "err");
+  fProvider->SetProviderOpts(0);
+  fProvider->RT_Log_Disable();
+  fLog.Log(nullptr, 0, "provider disabled");
+  fProvider->RT_Log_Enable();
+  fProvider->RT_Log_Enable();  // never below 0
+  fLog.DisableLogTemporary();
+  fLog.Log(nullptr, 0, "log disabled");
+  fLog.EnableTemporaryDisabledLog();
+  fLog.SetLogInitInitialized(false);
+  fLog.Log(nullptr, 0, "log off");
+  fLog.SetLogInitInitialized(true);
+  fLog.Log(nullptr, 0, "back");
+  auto lines = fProvider->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("always"), std::string::npos);
+  EXPECT_NE(lines[1].find("Error:[105]:"), std::string::npos);
+  EXPECT_NE(lines[2].find("back"), std::string::npos);
+}
+
+TEST_F(LogLineTest, DisplayKindProviderFollowsItsLinesMode) {
+  auto* d = new TCaptureProvider(lftDisplay);
+  d->SetClock(fClock.NowFn());
+  fLog.LogProviderAdd(d, true);
+  EXPECT_EQ(d->Level(), 5);
+  fLog.Log(nullptr, 0, "mode 0: nothing");
+  d->SetDisplayLogLines(1);
+  fLog.Log(nullptr, 0, "shown");
+  fLog.LogP(nullptr, 0, "level 9 above 5");
+  d->SetDisplayLogLines(2);
+  fLog.Log(nullptr, 0, "not an error");
+  fLog.Log(nullptr, 105, "error");
+  fLog.LogOpts(nullptr, 0, "forced", 9, ldoForceDisplayOn);
+  auto lines = d->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "143005 042 00000 shown");
+  EXPECT_NE(lines[1].find("Error:[105]:"), std::string::npos);
+  EXPECT_NE(lines[2].find("forced"), std::string::npos);
+}
+
+TEST_F(LogLineTest, ThreadPrefixAndException) {
+  fLog.LogOpts(nullptr, 0, "t", 3, ldoForceThreadPrefix);
+  fLog.LogException(std::runtime_error("boom"), "ctx", 0);
+  fLog.LogException(std::runtime_error("boom"), "", 0);
+  auto lines = fProvider->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_THAT(lines[0], ::testing::MatchesRegex(".* \\{[0-9A-F]{8}\\}t"));
+  EXPECT_EQ(lines[1].substr(26), "ctx std::runtime_error boom");
+  EXPECT_EQ(lines[2].substr(26), "std::runtime_error boom");
+}
+
+namespace {
+
+// Logs from inside its own output, and throws.
+class TNastyProvider : public TLogProviderBase {
+ public:
+  explicit TNastyProvider(TLogRQBase& log) : TLogProviderBase(lftFile), fLog(log) { SetLevel(9); }
+  void WriteLog(const TLogData&, TLogDataRT&) override {
+    ++fCalls;
+    fLog.Log(nullptr, 0, "inner");
+    throw std::runtime_error("provider failed");
+  }
+  TLogRQBase& fLog;
+  int fCalls = 0;
+};
+
+}  // namespace
+
+TEST_F(LogLineTest, ProviderThatLogsOrThrowsDoesNotReachTheCaller) {
+  TNastyProvider nasty(fLog);
+  fLog.LogProviderAdd(&nasty, false);
+  EXPECT_NO_THROW(fLog.Log(nullptr, 0, "outer"));
+  EXPECT_EQ(nasty.fCalls, 1);  // the inner message was dropped, not recursed
+  auto lines = fProvider->Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("outer"), std::string::npos);
+  EXPECT_TRUE(fLog.LogProviderRemove(&nasty));
+  EXPECT_FALSE(fLog.LogProviderRemove(&nasty));
+  fLog.Log(nullptr, 0, "after");
+  EXPECT_EQ(nasty.fCalls, 1);
+}
