@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "net/client_link_base.h"
+#include "net/endpoint_base.h"
+#include "net_test_util.h"
+
+namespace {
+
+// Counts the virtual steps the switch runs.
+class TFakeServer : public TNetServerBaseRQ {
+ public:
+  bool state = false;
+  bool failApply = false;
+  int prepareCalls = 0;
+  int applyCalls = 0;
+  int portChangedCalls = 0;
+
+ protected:
+  void PortChanged() override { ++portChangedCalls; }
+  void PrepareBindings(bool) override { ++prepareCalls; }
+  void ApplyActive(bool value, bool raiseErrors) override {
+    ++applyCalls;
+    if (failApply) {
+      try {
+        throw ENetBase("bind failed");
+      } catch (const std::exception& e) {
+        LogError("TEST", e, net_err::kSwitchOrWrite);
+        if (raiseErrors) throw;
+      }
+      return;
+    }
+    state = value;
+  }
+  bool QueryActive() override { return state; }
+};
+
+TEST(PortRule, ValidityBounds) {
+  EXPECT_FALSE(IsValidPort(0));
+  EXPECT_TRUE(IsValidPort(1));
+  EXPECT_TRUE(IsValidPort(65535));
+  EXPECT_FALSE(IsValidPort(65536));
+  EXPECT_FALSE(IsValidPort(-1));
+}
+
+TEST(PortProperty, PortStrConversions) {
+  struct {
+    const char* text;
+    uint16_t port;
+  } cases[] = {{"9110", 9110}, {"abc", 80}, {"", 80}, {"12x", 80},
+               {"70000", 80},  {"-5", 80},  {"0", 0}, {"65535", 65535}};
+  for (auto& c : cases) {
+    TFakeServer s;
+    s.SetPortInt(1);
+    s.SetPortStr(c.text);
+    EXPECT_EQ(s.PortInt(), c.port) << c.text;
+    EXPECT_EQ(s.PortStr(), std::to_string(c.port));
+    EXPECT_EQ(s.LogConInfo(), std::to_string(c.port));
+  }
+}
+
+TEST(PortProperty, ChangeEventCanRefuseOrAlter) {
+  TFakeServer s;
+  s.SetPortInt(100);
+  s.OnPortChange = [](TNetBaseRQ*, uint16_t before, uint16_t& to, bool& can) {
+    EXPECT_EQ(before, 100);
+    can = false;
+  };
+  s.SetLogConInfo("stale");
+  s.SetPortInt(200);
+  EXPECT_EQ(s.PortInt(), 100);
+  EXPECT_EQ(s.portChangedCalls, 1);  // only the first change
+  EXPECT_EQ(s.LogConInfo(), "100");  // refreshed all the same
+
+  s.OnPortChange = [](TNetBaseRQ*, uint16_t, uint16_t& to, bool&) { to = 4242; };
+  s.SetPortInt(300);
+  EXPECT_EQ(s.PortInt(), 4242);
+  EXPECT_EQ(s.portChangedCalls, 2);
+}
+
+TEST(ActiveSwitch, SameStateRunsNothing) {
+  TFakeServer s;
+  EXPECT_TRUE(s.TrySetActive(false));
+  EXPECT_EQ(s.applyCalls, 0);
+  EXPECT_TRUE(s.TrySetActive(true));
+  EXPECT_EQ(s.prepareCalls, 1);
+  EXPECT_EQ(s.applyCalls, 1);
+  EXPECT_TRUE(s.TrySetActive(true));
+  EXPECT_EQ(s.prepareCalls, 1);
+  EXPECT_EQ(s.applyCalls, 1);
+  EXPECT_TRUE(s.Active());
+}
+
+TEST(ActiveSwitch, TrySetActiveNeverRaisesButActiveDoes) {
+  nettest::TLogRecorder log;
+  TFakeServer s;
+  s.OnLogP = log.Proc();
+  s.failApply = true;
+  bool result = true;
+  EXPECT_NO_THROW(result = s.TrySetActive(true));
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(log.Contains("TEST:ENetBase bind failed", 105));
+  EXPECT_THROW(s.SetActive(true), ENetBase);
+}
+
+TEST(ActiveSwitch, SessionsAndConnectionCounter) {
+  TFakeServer s;
+  std::vector<std::string> list;
+  try {
+    s.GetSessions(list);
+    FAIL() << "no error";
+  } catch (const ENetNotSupported& e) {
+    EXPECT_STREQ(e.what(), "Server GetSessions");
+  }
+  EXPECT_FALSE(s.IgnoreNewConnectionThread());
+  s.DisableNewConnections();
+  s.DisableNewConnections();
+  s.EnableNewConnections();
+  EXPECT_TRUE(s.IgnoreNewConnectionThread());
+  s.EnableNewConnections();
+  s.EnableNewConnections();  // never below zero
+  EXPECT_FALSE(s.IgnoreNewConnectionThread());
+  s.DisableNewConnections();
+  EXPECT_TRUE(s.IgnoreNewConnectionThread());
+}
+
+TEST(NetBase, LogOptionsAndClientEvents) {
+  nettest::TLogRecorder log;
+  TFakeServer s;
+  s.OnLog = log.Proc();
+  std::string seen;
+  s.OnClientConnected = [&](TNetBaseRQ*, std::string_view host) { seen = host; };
+  s.NotifyClientConnected(&s, "10.0.0.1");
+  EXPECT_EQ(seen, "10.0.0.1");
+  EXPECT_FALSE(log.Contains("Client Connected"));
+  s.NetBaseRQLogOptions.Include(nbloLogClientConnections);
+  s.NotifyClientConnected(&s, "");
+  s.NotifyClientDisconnected(&s, "h");
+  EXPECT_TRUE(log.Contains("Client Connected"));
+  EXPECT_TRUE(log.Contains("Client Disconnected h"));
+  s.DisableLogEvents();
+  EXPECT_FALSE(s.OnLog);
+  EXPECT_TRUE(s.NetBaseRQLogOptions.Empty());
+}
+
+TEST(ConnectionInfo, ServerClientText) {
+  TNetConnectionInfo info;
+  EXPECT_EQ(info.GetConInfoServerClient(), "");
+  info.fRemoteIP = {"127.0.0.1", 5000, ipvIPv4};
+  EXPECT_EQ(info.GetConInfoServerClient(), "127.0.0.1");
+  info.fLocalIP = {"127.0.0.1", 9110, ipvIPv4};
+  EXPECT_EQ(info.GetConInfoServerClient(), "127.0.0.1:9110");
+  TNetIPAddress copy;
+  info.GetIPAddress(copy, gitLocal);
+  EXPECT_EQ(copy.Port, 9110);
+}
+
+// A link over an in-memory buffer, to check the read bookkeeping apart from sockets.
+class TMemLink : public TTcpServerClientBaseLinkRQ {
+ public:
+  TBytes input;
+  bool connected = true;
+  bool overDeliver = false;
+  bool raise = false;
+
+ protected:
+  bool WriteRaw(const TBytes&, int64_t, int64_t) override { return true; }
+  bool ReadRaw(int64_t count, TBytes& data, int32_t, int32_t&, int64_t& readCount) override {
+    if (raise) throw ENetBase("boom");
+    size_t n = count < 0 ? input.size() : std::min<size_t>(count, input.size());
+    if (overDeliver) n = input.size();
+    data.insert(data.end(), input.begin(), input.begin() + n);
+    input.erase(input.begin(), input.begin() + n);
+    readCount = static_cast<int64_t>(n);
+    return true;
+  }
+  void RefreshConnectionInfo() override {}
+  TCheckForDataOnSourceRes WaitForDataOnSource(int32_t timeout) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+    return input.empty() ? cfdosTimeout : cfdosSuccess;
+  }
+  bool LinkValid(bool) override { return true; }
+  int64_t SourceAvailable(bool) override { return static_cast<int64_t>(input.size()); }
+  bool QueryConnectedEx(TGetConnectedExOpts) override {
+    return fReadingReadRaw || connected || !input.empty();
+  }
+  void CloseLink() override {
+    connected = false;
+    input.clear();
+  }
+};
+
+TEST(ClientLinkReads, ErrorNumbers) {
+  nettest::TLogRecorder log;
+  TMemLink link;
+  link.OnLogP = log.Proc();
+  link.input = {'a', 'b', 'c', 'd'};
+  TBytes data;
+  int64_t n = 0;
+  int32_t err = -1;
+  EXPECT_TRUE(link.ReadBytesEx(3, data, n, err, 50));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(data, (TBytes{'a', 'b', 'c'}));
+
+  // Asking for more than arrives runs into the deadline with the preset number.
+  EXPECT_FALSE(link.ReadBytesEx(3, data, n, err, 20));
+  EXPECT_EQ(data, (TBytes{'d'}));
+
+  link.input = {'1', '2', '3'};
+  link.overDeliver = true;
+  link.ncrdo_clientdefault = {ncroDontClearDataBefore};
+  EXPECT_FALSE(link.ReadBytesEx(2, data, n, err, 20));
+  EXPECT_EQ(err, 162);
+
+  link.raise = true;
+  link.input = {'x'};
+  EXPECT_FALSE(link.ReadBytesEx(1, data, n, err, 20));
+  EXPECT_EQ(err, 140);
+  EXPECT_TRUE(log.Contains("SCRR:ENetBase boom", 140));
+
+  link.raise = false;
+  link.Terminate();
+  EXPECT_FALSE(link.Connected());
+  EXPECT_TRUE(link.Terminated());
+  EXPECT_FALSE(link.ReadBytesEx(1, data, n, err, 20));
+  EXPECT_EQ(err, 138);
+}
+
+TEST(ClientLinkReads, AvailableShortcutsAndWaitFor) {
+  TMemLink link;
+  EXPECT_TRUE(link.ReadAvailableBytes().empty());
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(link.CheckAvailableOrCheckDataOnSource(100), cfarodosTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
+  link.input = {'h', 'i', '\r', '\n', 'z'};
+  EXPECT_EQ(link.CheckAvailableOrCheckDataOnSource(100), cfarodosHasAvailableToRead);
+  TBytes line;
+  EXPECT_EQ(link.ReadDataWaitFor("\r\n", line, 1000), 1);
+  EXPECT_EQ(line, (TBytes{'h', 'i', '\r', '\n'}));
+  EXPECT_EQ(link.ReadAvailableBytes(), TBytes{'z'});
+  TBytes rest;
+  EXPECT_EQ(link.ReadDataWaitFor("\r\n", rest, 30), -4);
+  link.connected = false;
+  EXPECT_EQ(link.ReadDataWaitFor("\r\n", rest, -1), -1);
+}
+
+TEST(ClientLinkWrites, EmptyPiecesAndNotConnected) {
+  TMemLink link;
+  std::string err;
+  EXPECT_TRUE(link.WriteBytes({}, err));
+  link.WritePacketMaxSize = 2;
+  EXPECT_TRUE(link.WriteBytes({1, 2, 3, 4, 5}, err));
+  link.connected = false;
+  nettest::TLogRecorder log;
+  link.OnLogP = log.Proc();
+  EXPECT_FALSE(link.WriteStr("x", err));
+  link.WritePacketMaxSize = -1;
+  EXPECT_FALSE(link.WriteStr("x", err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_TRUE(log.Contains("Write Err [", 105));
+  link.NetClientBaseOpts.Include(ncboExceptionOnWrite);
+  EXPECT_THROW(link.WriteStr("x", err), ENetBase);
+}
+
+}  // namespace
