@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include "infra/app_log.h"
+#include "infra/log_rq.h"
 #include "ini_test_support.h"
+#include "log_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +199,57 @@ TEST_F(AppPathsTest, TempDataDirFallsBackThroughTheCandidates) {
   EXPECT_EQ(chosen.rfind(fTmp.Dir() + "systmp/tmp", 0), 0u) << chosen;
   EXPECT_TRUE(fs::is_directory(chosen));
   EXPECT_FALSE(IsOwnTempDataDir());
+}
+
+// The process log with a provider that keeps every line (level 9) for the test's duration.
+class TCapturedAppLog {
+ public:
+  TCapturedAppLog() : fProvider(new TCaptureProvider()) {
+    fProvider->SetLevel(9);
+    AppLogCreate().LogProviderAdd(fProvider, true);
+    AppLogCreate().SetLogInitInitialized(true);
+  }
+  ~TCapturedAppLog() { AppLogFree(); }
+  // Lines containing `part`.
+  int Count(const std::string& part) {
+    int n = 0;
+    for (const std::string& line : fProvider->Lines()) n += line.find(part) != std::string::npos;
+    return n;
+  }
+  std::string All() {
+    std::string all;
+    for (const std::string& line : fProvider->Lines()) all += line + "\n";
+    return all;
+  }
+
+ private:
+  TCaptureProvider* fProvider;
+};
+
+TEST_F(AppPathsTest, TempDataDirFailureLogging) {
+  const std::string sys = fTmp.Dir() + "systmp/";
+  fs::create_directories(sys + "Temp_RQ");
+  WriteBytes(sys + "Temp_RQ/TavroDisplay", "blocker");
+  {
+    // Without failure logging the first candidate's test is silent; the second logs its
+    // result only.
+    TCapturedAppLog log;
+    EXPECT_TRUE(SetupTempDataDir(false));
+    EXPECT_EQ(TempDataDir(), sys + "Temp_RQ/TavroDisplay.dir/");
+    EXPECT_EQ(log.Count("Temp_RQ/TavroDisplay/"), 0) << log.All();
+    EXPECT_EQ(log.Count("Nelze"), 0) << log.All();
+    EXPECT_EQ(log.Count("1 \"" + sys + "Temp_RQ/TavroDisplay.dir/\""), 1) << log.All();
+  }
+  {
+    TCapturedAppLog log;
+    EXPECT_TRUE(SetupTempDataDir(true));
+    EXPECT_EQ(log.Count("CreateDirIfNotExists: Direcory: \"" + sys +
+                        "Temp_RQ/TavroDisplay/\" cannot create!"),
+              1)
+        << log.All();
+    EXPECT_EQ(log.Count("Nelze zapisovat do " + sys + "Temp_RQ/TavroDisplay/"), 1) << log.All();
+    EXPECT_EQ(log.Count("Nelze (2)"), 0) << log.All();
+  }
 }
 
 TEST_F(AppPathsTest, TempDataDirWhenNothingIsWritable) {
