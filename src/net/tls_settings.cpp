@@ -253,7 +253,7 @@ std::shared_ptr<ssl::context> TTlsServerHandlerRQ::CreateContext(const TBaseSSLR
 void TBaseSSLRQ::InitSSL() {
   if (!fIOHandlerSSL) {
     fIOHandlerSSL = std::make_unique<TTlsServerHandlerRQ>(SecurityXMLFile);
-    if (fBaseSSLType == bstServer && !SecurityXMLFile.empty())
+    if (fBaseSSLType == bstServer && !SecurityXMLFile.empty() && LogSummaryOnInit)
       LogSecurityFileCertificateSummary(SecurityXMLFile);
   }
   fIOHandlerSSL->SecurityXMLFile = SecurityXMLFile;

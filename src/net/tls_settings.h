@@ -95,6 +95,8 @@ class TBaseSSLRQ {
   std::string SecurityXMLFile;
   std::string ClientCertInfoCheckHashData;
   TCertInfoHashMode ClientCertInfoCheckHashMode = cihmNone;
+  // InitSSL logs the certificate summary; a server that logs it itself clears this.
+  bool LogSummaryOnInit = true;
 
  protected:
   TBaseSSLType fBaseSSLType = bstUnknown;

@@ -1,0 +1,419 @@
+#include "net/http_connection.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <charconv>
+#include <type_traits>
+
+#include "infra/code_page.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr size_t kHeaderLimit = 16 * 1024;
+// Read buffer bound: a request head plus what arrives with it. Bodies go straight into
+// the request's body, which the parser bounds by the body limit.
+constexpr size_t kReadBufferLimit = 64 * 1024;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX sequences decoded; malformed ones kept as they stand.
+std::string PercentDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int h = HexValue(s[i + 1]), l = HexValue(s[i + 2]);
+      if (h >= 0 && l >= 0) {
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Content-Type without its charset parameter, and the charset (quotes removed).
+void SplitContentType(std::string_view value, std::string& type, std::string& charset) {
+  type.clear();
+  charset.clear();
+  size_t pos = 0;
+  bool firstPart = true;
+  while (pos <= value.size()) {
+    size_t semi = value.find(';', pos);
+    std::string_view part =
+        Trim(value.substr(pos, semi == std::string_view::npos ? value.npos : semi - pos));
+    size_t eq = part.find('=');
+    if (!firstPart && eq != std::string_view::npos &&
+        AsciiIEquals(Trim(part.substr(0, eq)), "charset")) {
+      std::string_view cs = Trim(part.substr(eq + 1));
+      if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
+      charset = std::string(cs);
+    } else if (!part.empty() || firstPart) {
+      if (!type.empty()) type += "; ";
+      type += part;
+    }
+    firstPart = false;
+    if (semi == std::string_view::npos) break;
+    pos = semi + 1;
+  }
+}
+
+bool HasCrLf(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TSCServerClient::GetRequestHeaderValue(std::string_view aname) const {
+  return ARequestLink ? ARequestLink->RawHeaderValue(aname) : std::string();
+}
+
+bool TSCServerClient::CheckClientConnectedAndAlive() const {
+  return AContextLink && AContextLink->IsOpen();
+}
+
+THttpConnection::THttpConnection(TSCServerHTTP& server,
+                                 std::shared_ptr<boost::asio::ssl::context> tls)
+    : fServer(server), fTlsContext(std::move(tls)) {}
+
+THttpConnection::~THttpConnection() {
+  if (fThread.joinable()) {
+    if (fThread.get_id() == std::this_thread::get_id())
+      fThread.detach();  // last reference dropped on the connection's own thread
+    else
+      fThread.join();
+  }
+}
+
+void THttpConnection::Start(int nativeSocket, bool v6) {
+  tcp::socket sock(fIoc);
+  boost::system::error_code ec;
+  sock.assign(v6 ? tcp::v6() : tcp::v4(), nativeSocket, ec);
+  if (ec) throw ENetBase("Cannot take over the accepted socket: " + ec.message());
+  auto ep = sock.remote_endpoint(ec);
+  if (!ec) {
+    auto addr = ep.address();
+    if (addr.is_v6() && addr.to_v6().is_v4_mapped())
+      addr = asio::ip::make_address_v4(asio::ip::v4_mapped, addr.to_v6());
+    fClient.RemoteIP = addr.to_string();
+    fClient.RemotePort = ep.port();
+  }
+  sock.set_option(tcp::no_delay(true), ec);  // responses are small single writes
+  if (fTlsContext)
+    fTls.emplace(std::move(sock), *fTlsContext);
+  else
+    fPlain.emplace(std::move(sock));
+  fOpen = true;
+  // The server keeps this object alive until it has joined the thread.
+  fThread = std::thread([this] { Run(); });
+}
+
+void THttpConnection::Cancel() {
+  fCancelled = true;
+  asio::post(fIoc, [this] { CloseNow(); });
+}
+
+void THttpConnection::Join() {
+  if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id()) fThread.join();
+}
+
+beast::tcp_stream& THttpConnection::Lowest() {
+  return fTls ? beast::get_lowest_layer(*fTls) : *fPlain;
+}
+
+void THttpConnection::CloseNow() {
+  boost::system::error_code ec;
+  auto& sock = Lowest().socket();
+  if (sock.is_open()) {
+    sock.shutdown(tcp::socket::shutdown_both, ec);
+    sock.close(ec);
+  }
+  fOpen = false;
+}
+
+void THttpConnection::Run() {
+  try {
+    asio::co_spawn(fIoc, Session(), asio::detached);
+    fIoc.run();
+  } catch (const std::exception& e) {
+    fServer.LogError("HTTPC", e, net_err::kConnectionThread);
+  }
+  CloseNow();
+  fServer.ConnectionFinished(this);
+}
+
+asio::awaitable<void> THttpConnection::Session() {
+  try {
+    if (fTls) {
+      Lowest().expires_after(fServer.Timeouts.Handshake);
+      auto [ec] = co_await fTls->async_handshake(asio::ssl::stream_base::server, kTuple);
+      if (!ec && !fCancelled) co_await Serve(*fTls);
+    } else {
+      co_await Serve(*fPlain);
+    }
+  } catch (const std::exception& e) {
+    fServer.LogError("HTTPS", e, net_err::kConnectionThread);
+  }
+  CloseNow();
+}
+
+template <class Stream>
+asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drain) {
+  Lowest().expires_after(fServer.Timeouts.Linger);
+  if constexpr (std::is_same_v<Stream, TTlsStream>) {
+    // Sends close_notify and waits (bounded) for the peer's; application data still
+    // arriving meanwhile is discarded by the TLS layer, so the answer is not lost to a reset.
+    co_await stream.async_shutdown(kTuple);
+  } else {
+    boost::system::error_code ec;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (drain) {
+      std::array<char, 16384> sink;
+      for (;;) {
+        auto [rec, n] = co_await stream.async_read_some(asio::buffer(sink), kTuple);
+        if (rec) break;
+      }
+    }
+  }
+  CloseNow();
+}
+
+template <class Stream>
+asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
+  const THttpTimeouts& T = fServer.Timeouts;
+  const auto headTimeout = fServer.SCClientReadTimeout > 0
+                               ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
+                               : T.RequestHead;
+  const auto bodyTimeout = fServer.SCClientReadTimeout > 0
+                               ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
+                               : T.Body;
+  const TSCServerHTTPOpts opts = fServer.SCServerHTTPOpts;
+  const THTTPCommandTypes allowed = fServer.SCAllowedCommands;
+  const bool auth = opts.Has(scshoAuthentificate);
+  const bool logReq = opts.Has(scshoLogReqRespBase);
+
+  beast::flat_buffer buffer(kReadBufferLimit);
+  bool first = true;
+  while (!fCancelled) {
+    if (buffer.size() == 0) {
+      // Idle keep-alive wait for the next request's first bytes.
+      Lowest().expires_after(first ? headTimeout : T.Idle);
+      auto [ec, n] = co_await stream.async_read_some(buffer.prepare(16384), kTuple);
+      if (ec) co_return;
+      buffer.commit(n);
+    }
+    first = false;
+
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(kHeaderLimit);
+    parser.body_limit(boost::none);  // the size test follows the other tests
+    Lowest().expires_after(headTimeout);
+    {
+      auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
+      if (ec) {
+        if (ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+            ec == http::error::end_of_stream || ec == asio::error::eof ||
+            ec == asio::ssl::error::stream_truncated || fCancelled)
+          co_return;
+        // Malformed or oversized head: answer once and close.
+        http::response<http::string_body> bad{ec == http::error::header_limit
+                                                  ? http::status::request_header_fields_too_large
+                                                  : http::status::bad_request,
+                                              11};
+        bad.keep_alive(false);
+        bad.content_length(0);
+        Lowest().expires_after(T.Write);
+        co_await http::async_write(stream, bad, kTuple);
+        co_await CloseGracefully(stream, true);
+        co_return;
+      }
+    }
+
+    auto& req = parser.get();
+    THTTPRequestInfo ri;
+    THTTPResponseInfo rs;
+    ri.Command = std::string(req.method_string());
+    ri.CommandType = HttpCommandTypeOf(ri.Command);
+    ri.URI = std::string(req.target());
+    {
+      std::string_view target = ri.URI;
+      if (size_t sch = target.find("://");
+          sch != std::string_view::npos && sch < target.find('/')) {  // absolute form
+        size_t slash = target.find('/', sch + 3);
+        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+      }
+      size_t hash = target.find('#');
+      if (hash != std::string_view::npos) target = target.substr(0, hash);
+      size_t q = target.find('?');
+      if (q != std::string_view::npos) ri.QueryParams = std::string(target.substr(q + 1));
+      ri.Document = PercentDecode(target.substr(0, q));
+    }
+    ri.Version = req.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+    ri.RemoteIP = fClient.RemoteIP;
+    ri.RemotePort = fClient.RemotePort;
+    for (const auto& f : req) ri.RawHeaders.emplace_back(f.name_string(), f.value());
+    if (auto cl = parser.content_length()) ri.ContentLength = static_cast<int64_t>(*cl);
+    SplitContentType(req[http::field::content_type], ri.ContentType, ri.CharSet);
+
+    fClient.ARequestLink = &ri;
+    fClient.AResponseLink = &rs;
+    rs.SetResponseNo(400);
+
+    bool bodyPending = !parser.is_done();
+    bool tooLarge = false;
+    bool handled = false;
+    std::string errText;
+
+    bool refusedHeader = false;
+    if (auth) {
+      auto it = req.find(http::field::authorization);
+      if (it != req.end()) {
+        std::string_view value = Trim(it->value());
+        size_t sp = value.find(' ');
+        ri.AuthType = std::string(value.substr(0, sp));
+        ri.AuthData =
+            sp == std::string_view::npos ? std::string() : std::string(Trim(value.substr(sp + 1)));
+        // Only the Bearer scheme carries credentials; every other scheme is refused.
+        if (fServer.CredentialsAccepted(ri.AuthType, ri.AuthData))
+          ri.AuthExists = true;
+        else
+          refusedHeader = true;
+      }
+    }
+
+    if (refusedHeader) {
+      rs.SetResponseNo(401);
+      rs.ContentType = "text/plain";
+      rs.ContentText = "Unsupported authorization scheme.";
+    } else if (auth && !ri.AuthExists) {
+      rs.SetResponseNo(401);
+    } else if (!fServer.ClientAllowed(ri.RemoteIP)) {
+      rs.SetResponseNo(403);
+    } else {
+      if (logReq)
+        fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
+      if (ri.CommandType == hcGET && ri.Document == "/") {
+        rs.SetResponseNo(200);
+      } else if (!HttpEndpointMatches(fServer.rt_eptocompare, fServer.fEndpointMode,
+                                      NormalizeHttpPath(ri.Document))) {
+        rs.SetResponseNo(404);
+      } else if (!allowed.Has(ri.CommandType)) {
+        rs.SetResponseNo(405);
+        rs.CustomHeaders.emplace_back("Allow", HttpAllowHeader(allowed));
+      } else if (ri.ContentLength > kHttpMaxBodySize) {
+        rs.SetResponseNo(413);  // from the declared length, before any body byte is read
+      } else {
+        if (bodyPending) {
+          auto expect = req.find(http::field::expect);
+          if (expect != req.end() && AsciiIEquals(Trim(expect->value()), "100-continue")) {
+            Lowest().expires_after(T.Write);
+            auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(kContinue), kTuple);
+            if (wec) co_return;
+          }
+          // Chunked bodies are cut off as soon as they pass the limit.
+          parser.body_limit(static_cast<uint64_t>(kHttpMaxBodySize));
+          Lowest().expires_after(bodyTimeout);
+          auto [bec, bn] = co_await http::async_read(stream, buffer, parser, kTuple);
+          if (bec == http::error::body_limit)
+            tooLarge = true;
+          else if (bec)
+            co_return;
+          else
+            bodyPending = false;
+        }
+        if (tooLarge) {
+          rs.SetResponseNo(413);
+        } else {
+          handled = true;
+          if (ri.ContentLength > 0 || parser.chunked()) ri.PostStream = std::move(req.body());
+          Lowest().expires_never();
+          bool peerClosed = false;
+          try {
+            if (fServer.OnServerClientRecSendData)
+              fServer.OnServerClientRecSendData(fClient, ri, rs);
+          } catch (const ENetConnClosedGracefully&) {
+            peerClosed = true;  // nobody left to answer
+          } catch (const std::exception& e) {
+            rs.SetResponseNo(500);
+            rs.ContentText.clear();
+            errText = e.what();
+            fServer.LogError("SCSRV", e, net_err::kConnectionThread);
+          } catch (...) {
+            rs.SetResponseNo(500);
+            rs.ContentText.clear();
+            errText = "unknown error";
+          }
+          if (peerClosed) {
+            fClient.ARequestLink = nullptr;
+            fClient.AResponseLink = nullptr;
+            co_return;
+          }
+        }
+      }
+    }
+    if (logReq && handled) {
+      std::string line = "SCServer to:" + ri.RemoteIP + " rsp: " + std::to_string(rs.ResponseNo) +
+                         " " + rs.ResponseText;
+      if (!errText.empty()) line += " (" + errText + ")";
+      fServer.Log(0, line);
+    }
+    fClient.ARequestLink = nullptr;
+    fClient.AResponseLink = nullptr;
+
+    http::response<http::string_body> res;
+    res.version(req.version() == 10 ? 10 : 11);
+    int status = rs.ResponseNo >= 100 && rs.ResponseNo <= 999 ? rs.ResponseNo : 500;
+    res.result(static_cast<unsigned>(status));
+    if (!rs.ResponseText.empty() && !HasCrLf(rs.ResponseText)) res.reason(rs.ResponseText);
+    for (const auto& [name, value] : rs.CustomHeaders) {
+      if (!name.empty() && !HasCrLf(name) && !HasCrLf(value)) res.insert(name, value);
+    }
+    if (!rs.ContentType.empty() && !HasCrLf(rs.ContentType))
+      res.set(http::field::content_type, rs.ContentType);
+    const bool isHead = ri.CommandType == hcHEAD;
+    if (status != 204 && status >= 200) {
+      res.content_length(isHead && rs.ContentLength >= 0 ? static_cast<uint64_t>(rs.ContentLength)
+                                                         : rs.ContentText.size());
+    }
+    if (!isHead && status != 204 && status != 304) res.body() = std::move(rs.ContentText);
+    const bool keepAlive = opts.Has(scshoKeepAlive) && req.keep_alive() && !bodyPending &&
+                           !rs.CloseConnection && !fCancelled;
+    res.keep_alive(keepAlive);
+
+    Lowest().expires_after(T.Write);
+    auto [wec, wn] = co_await http::async_write(stream, res, kTuple);
+    if (wec) co_return;
+    if (!keepAlive) {
+      co_await CloseGracefully(stream, bodyPending);
+      co_return;
+    }
+  }
+}

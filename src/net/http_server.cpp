@@ -1,0 +1,299 @@
+#include "net/http_server.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <algorithm>
+
+#include "infra/bearer_token.h"
+#include "infra/code_page.h"
+#include "infra/secured_text.h"
+#include "net/http_connection.h"
+#include "net/security_file_summary.h"
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+struct TSCServerHTTP::TAcceptor {
+  explicit TAcceptor(asio::io_context& ioc) : acc(ioc), retry(ioc) {}
+  tcp::acceptor acc;
+  asio::steady_timer retry;
+  bool v6 = false;
+};
+
+namespace {
+
+std::string_view TrimAll(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
+constexpr auto kLimitLogInterval = std::chrono::milliseconds(5000);
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+
+}  // namespace
+
+TSCServerHTTP::TSCServerHTTP() = default;
+
+TSCServerHTTP::~TSCServerHTTP() {
+  try {
+    Stop();
+  } catch (const std::exception& e) {
+    LogError("SCDestroy", e, net_err::kSwitchOrWrite);  // a destructor must not throw
+  }
+}
+
+void TSCServerHTTP::SetHttpEndPoint(std::string_view value) {
+  if (fActive) throw EHttpInvalidOperation("Cannot change HttpEndPoint while the server is active");
+  fHttpEndPoint = std::string(value);
+  rt_eptocompare = NormalizeHttpPath(value);
+}
+
+void TSCServerHTTP::SetEndpointMode(TEndpointMatch value) {
+  if (fActive) throw EHttpInvalidOperation("Cannot change EndpointMode while the server is active");
+  fEndpointMode = value;
+}
+
+void TSCServerHTTP::SetAllowedClients(std::vector<std::string> clients) {
+  FAllowedClients = std::move(clients);
+}
+
+std::vector<std::string> TSCServerHTTP::AllowedClients() const {
+  return FAllowedClients;
+}
+
+void TSCServerHTTP::SCProcessAuthTokenHash(std::string_view aAuthTokenHash,
+                                           TAuthListValueMode amode) {
+  std::string encoded = amode == alvmDelete ? std::string() : SecuredTextEncode(aAuthTokenHash);
+  std::lock_guard lock(fSCAuthLock);
+  switch (amode) {
+    case alvmClearAndSet:
+      RT_AuthKeys_BearerEnc.clear();
+      if (!encoded.empty()) RT_AuthKeys_BearerEnc.push_back(std::move(encoded));
+      break;
+    case alvmAdd:
+      if (!encoded.empty()) RT_AuthKeys_BearerEnc.push_back(std::move(encoded));
+      break;
+    case alvmDelete:
+      // Entries are salted, so they are matched by what they decode to.
+      std::erase_if(RT_AuthKeys_BearerEnc, [&](const std::string& entry) {
+        auto text = SecuredTextDecode(entry);
+        return text && AsciiIEquals(*text, aAuthTokenHash);
+      });
+      break;
+  }
+}
+
+size_t TSCServerHTTP::AuthTokenCount() const {
+  std::lock_guard lock(fSCAuthLock);
+  return RT_AuthKeys_BearerEnc.size();
+}
+
+bool TSCServerHTTP::CredentialsAccepted(std::string_view scheme, std::string_view data) const {
+  if (scheme != "Bearer" || data.empty()) return false;
+  std::lock_guard lock(fSCAuthLock);
+  return BearerTokenAccepted(data, RT_AuthKeys_BearerEnc);
+}
+
+bool TSCServerHTTP::ClientAllowed(const std::string& remoteIP) const {
+  if (FAllowedClients.empty()) return !SCServerHTTPOpts.Has(scshoClientsAllowedCompulsory);
+  std::string_view ip = TrimAll(remoteIP);
+  for (const auto& entry : FAllowedClients) {
+    std::string_view e = TrimAll(entry);
+    if (e == "*" || AsciiIEquals(e, ip)) return true;
+  }
+  return false;
+}
+
+bool TSCServerHTTP::SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext) {
+  try {
+    return SetActiveEx(avalue, true);
+  } catch (const std::exception& e) {
+    aerrtext = e.what();
+    if (aexception) throw;
+    return false;
+  }
+}
+
+bool TSCServerHTTP::TrySetSCServerActive(bool avalue) {
+  std::string ignored;
+  return SetSCServerActiveEx(avalue, false, ignored);
+}
+
+void TSCServerHTTP::ApplyActive(bool value, bool raiseErrors) {
+  try {
+    if (value)
+      Start();
+    else
+      Stop();
+  } catch (const std::exception& e) {
+    LogError("SCSA", e, net_err::kSwitchOrWrite);
+    if (raiseErrors) throw;
+  }
+}
+
+int32_t TSCServerHTTP::CountClients() {
+  std::lock_guard lock(fSCCLiLock);
+  return static_cast<int32_t>(fSCClients.size());
+}
+
+void TSCServerHTTP::Start() {
+  const int32_t limit = MaxClientsCount();
+  fConnLimit = limit < 0 ? 0 : limit;
+
+  std::shared_ptr<asio::ssl::context> tls;
+  if (SCServerHTTPOpts.Has(scshoUseSSL)) {
+    LogSecurityFileCertificateSummary(SCSecurityXmlFile, OnLog, this);
+    fSCSSL.SecurityXMLFile = SCSecurityXmlFile;
+    fSCSSL.SSLCiphersRQ = sscDefault;
+    fSCSSL.SSLOptionsRQ.Clear();
+    fSCSSL.SSLVerifyModeRQ.Clear();
+    fSCSSL.LogSummaryOnInit = false;  // logged just above
+    if (!fSCSSL.SSLInitialized()) fSCSSL.InitSSL();
+    fSCSSL.IOHandlerSSL()->SecurityXMLFile = SCSecurityXmlFile;
+    // A fresh context per start: a replaced security file takes effect now.
+    tls = fSCSSL.IOHandlerSSL()->CreateContext(fSCSSL);
+  }
+
+  auto ioc = std::make_unique<asio::io_context>(1);
+  auto acceptor = std::make_unique<TAcceptor>(*ioc);
+  const uint16_t port = PortInt();
+  boost::system::error_code ec;
+  auto openAndBind = [&](const tcp::endpoint& ep, bool dualStack) {
+    acceptor->acc.close(ec);
+    acceptor->acc.open(ep.protocol(), ec);
+    if (ec) return false;
+    if (dualStack) acceptor->acc.set_option(asio::ip::v6_only(false), ec);
+    acceptor->acc.set_option(asio::socket_base::reuse_address(true), ec);
+    acceptor->acc.bind(ep, ec);
+    if (ec) return false;
+    acceptor->acc.listen(asio::socket_base::max_listen_connections, ec);
+    return !ec;
+  };
+  bool ok;
+  if (SCListenAddress.empty()) {
+    ok = openAndBind(tcp::endpoint(tcp::v6(), port), true);
+    if (!ok) ok = openAndBind(tcp::endpoint(tcp::v4(), port), false);
+  } else {
+    auto addr = asio::ip::make_address(SCListenAddress, ec);
+    if (ec) throw ENetBindError("Invalid listen address " + SCListenAddress);
+    ok = openAndBind(tcp::endpoint(addr, port), false);
+  }
+  if (!ok) {
+    throw ENetBindError("Cannot listen on port " + std::to_string(port) + ": " + ec.message());
+  }
+  acceptor->v6 = acceptor->acc.local_endpoint().protocol() == tcp::v6();
+  fBoundPort = acceptor->acc.local_endpoint().port();
+  fTlsContext = std::move(tls);
+  fAcceptIoc = std::move(ioc);
+  fAcceptor = std::move(acceptor);
+  fActive = true;
+  DoAccept();
+  fAcceptThread = std::thread([this] {
+    try {
+      fAcceptIoc->run();
+    } catch (const std::exception& e) {
+      LogError("SCACC", e, net_err::kConnectionThread);
+    }
+  });
+}
+
+void TSCServerHTTP::DoAccept() {
+  fAcceptor->acc.async_accept([this](boost::system::error_code ec, tcp::socket sock) {
+    if (!fActive || ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors and the like: try again shortly instead of spinning.
+      fAcceptor->retry.expires_after(kAcceptRetry);
+      fAcceptor->retry.async_wait([this](boost::system::error_code tec) {
+        if (!tec && fActive) DoAccept();
+      });
+      return;
+    }
+    ReapFinished();
+    std::shared_ptr<THttpConnection> conn;
+    {
+      std::lock_guard lock(fSCCLiLock);
+      if (fConnLimit > 0 && static_cast<int32_t>(fSCClients.size()) >= fConnLimit) {
+        boost::system::error_code cec;
+        sock.close(cec);  // accepted and closed at once, without an answer
+        auto now = std::chrono::steady_clock::now();
+        if (now - fLastLimitLog >= kLimitLogInterval) {
+          fLastLimitLog = now;
+          LogP(net_err::kMaxConnections, "MaxConnections (" + std::to_string(fConnLimit) + ")");
+        }
+      } else {
+        conn = std::make_shared<THttpConnection>(*this, fTlsContext);
+        fSCClients.push_back(conn);
+      }
+    }
+    if (conn) {
+      try {
+        conn->Start(sock.release(), fAcceptor->v6);
+        NotifyClientConnected(this, conn->Client().RemoteIP);
+      } catch (const std::exception& e) {
+        LogError("SCACC", e, net_err::kConnectionThread);
+        std::lock_guard lock(fSCCLiLock);
+        fSCClients.remove(conn);
+      }
+    }
+    DoAccept();
+  });
+}
+
+void TSCServerHTTP::ConnectionFinished(THttpConnection* conn) {
+  std::string host;
+  {
+    std::lock_guard lock(fSCCLiLock);
+    auto it = std::find_if(fSCClients.begin(), fSCClients.end(),
+                           [conn](const auto& c) { return c.get() == conn; });
+    if (it == fSCClients.end()) return;
+    host = (*it)->Client().RemoteIP;
+    // Joined later by the accept loop or by Stop; never from its own thread.
+    fFinished.push_back(std::move(*it));
+    fSCClients.erase(it);
+  }
+  NotifyClientDisconnected(this, host);
+}
+
+void TSCServerHTTP::ReapFinished() {
+  std::vector<std::shared_ptr<THttpConnection>> done;
+  {
+    std::lock_guard lock(fSCCLiLock);
+    done.swap(fFinished);
+  }
+  for (auto& c : done) c->Join();
+}
+
+void TSCServerHTTP::Stop() {
+  if (!fActive && !fAcceptThread.joinable()) return;
+  fActive = false;
+  if (fAcceptIoc) {
+    asio::post(*fAcceptIoc, [this] {
+      boost::system::error_code ec;
+      fAcceptor->acc.close(ec);
+      fAcceptor->retry.cancel();
+    });
+  }
+  if (fAcceptThread.joinable()) fAcceptThread.join();
+
+  std::vector<std::shared_ptr<THttpConnection>> all;
+  {
+    std::lock_guard lock(fSCCLiLock);
+    all.assign(fSCClients.begin(), fSCClients.end());
+    all.insert(all.end(), fFinished.begin(), fFinished.end());
+  }
+  for (auto& c : all) c->Cancel();
+  for (auto& c : all) c->Join();
+  {
+    std::lock_guard lock(fSCCLiLock);
+    fSCClients.clear();
+    fFinished.clear();
+  }
+  fAcceptor.reset();
+  fAcceptIoc.reset();
+  fBoundPort = 0;
+}

@@ -1,0 +1,172 @@
+#pragma once
+// TSCServerHTTP: the HTTPS endpoint server of the display's HTTP mode. One endpoint path
+// (exact or prefix), allowed methods, bearer tokens, allowed client addresses, a 32 MiB body
+// limit, a connection limit and keep-alive; requests that pass every test reach
+// OnServerClientRecSendData in the connection's own thread. The listen port speaks TLS only
+// (with scshoUseSSL). Every wait on a client is bounded (THttpTimeouts), so silent or slow
+// clients are dropped and stopping the server closes every connection and joins its thread.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "net/endpoint_base.h"
+#include "net/http_records.h"
+#include "net/tls_settings.h"
+
+namespace boost::asio {
+class io_context;
+namespace ssl {
+class context;
+}
+}  // namespace boost::asio
+
+TAVRO_EXCEPTION_CLASS(EHttpInvalidOperation, ERQBase);
+
+enum class TSCServerHTTPOpt {
+  scshoLogReqRespBase,
+  scshoAuthentificate,
+  scshoUseSSL,
+  scshoKeepAlive,
+  scshoClientsAllowedCompulsory
+};
+using enum TSCServerHTTPOpt;
+using TSCServerHTTPOpts = TEnumSet<TSCServerHTTPOpt>;
+
+enum class TAuthListValueMode { alvmClearAndSet, alvmAdd, alvmDelete };
+using enum TAuthListValueMode;
+
+// Bodies above this are refused with 413 (exactly this size is accepted).
+inline constexpr int64_t kHttpMaxBodySize = 33554432;
+
+// Bounds of every wait on a client.
+struct THttpTimeouts {
+  std::chrono::milliseconds Handshake{10000};    // TLS handshake
+  std::chrono::milliseconds RequestHead{10000};  // first request line + headers
+  std::chrono::milliseconds Body{30000};         // the whole body
+  std::chrono::milliseconds Idle{30000};         // keep-alive wait for the next request
+  std::chrono::milliseconds Write{30000};        // sending a response
+  std::chrono::milliseconds Linger{1000};        // closing after a refused, unread body
+};
+
+class THttpConnection;
+
+// One open connection, as the request handler sees it.
+class TSCServerClient {
+ public:
+  explicit TSCServerClient(THttpConnection* link) : AContextLink(link) {}
+
+  THttpConnection* AContextLink;
+  // Records of the request being handled; null between requests.
+  THTTPRequestInfo* ARequestLink = nullptr;
+  THTTPResponseInfo* AResponseLink = nullptr;
+  std::string RemoteIP;
+  uint16_t RemotePort = 0;
+
+  // A raw header of the current request; empty without a request.
+  std::string GetRequestHeaderValue(std::string_view aname) const;
+  // The connection's socket is open.
+  bool CheckClientConnectedAndAlive() const;
+};
+
+using TSCServerClientRecSendDataEvent =
+    std::function<void(TSCServerClient& aserverclient, THTTPRequestInfo& ARequestInfo,
+                       THTTPResponseInfo& AResponseInfo)>;
+
+class TSCServerHTTP : public TNetServerBaseRQCnt {
+ public:
+  TSCServerHTTP();
+  ~TSCServerHTTP() override;
+
+  // Raise EHttpInvalidOperation while active.
+  void SetHttpEndPoint(std::string_view value);
+  std::string HttpEndPoint() const { return fHttpEndPoint; }
+  void SetEndpointMode(TEndpointMatch value);
+  TEndpointMatch EndpointMode() const { return fEndpointMode; }
+
+  // The port to listen on (no test while active; takes effect at the next start).
+  void SetSCServerListenPort(uint16_t port) { SetPortInt(port); }
+  uint16_t SCServerListenPort() const { return PortInt(); }
+  // The port actually bound while active (differs from SCServerListenPort only for 0).
+  uint16_t BoundPort() const { return fBoundPort.load(); }
+  bool SCServerActive() { return Active(); }
+
+  // -1 = no limit. Read at activation.
+  void SetSCMaxConnections(int32_t value) { SetMaxClientsCount(value); }
+  int32_t SCMaxConnections() const { return MaxClientsCount(); }
+
+  // Set while inactive.
+  void SetAllowedClients(std::vector<std::string> clients);
+  std::vector<std::string> AllowedClients() const;
+
+  // Encodes the token text (secured text) and changes the accepted list. alvmDelete
+  // removes every entry that decodes to the same text (letters without case).
+  void SCProcessAuthTokenHash(std::string_view aAuthTokenHash, TAuthListValueMode amode);
+  size_t AuthTokenCount() const;
+
+  // Switches the server; true when its state now equals avalue. The error's message goes
+  // to aerrtext; it is re-raised when aexception is set.
+  bool SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext);
+  bool TrySetSCServerActive(bool avalue);
+
+  TServerSSLRQ& SCSSL() { return fSCSSL; }
+
+  // Settings below are read by connection threads: change them only while inactive.
+  int32_t SCClientReadTimeout = -1;  // ms; -1 = the head/body time-outs below
+  TSCServerHTTPOpts SCServerHTTPOpts;
+  std::string SCSecurityXmlFile;
+  THTTPCommandTypes SCAllowedCommands{hcGET};
+  TSCServerClientRecSendDataEvent OnServerClientRecSendData;
+  THttpTimeouts Timeouts;
+  // Address to listen on; empty = every address (IPv6 and IPv4 where available).
+  std::string SCListenAddress;
+
+ protected:
+  void PrepareBindings(bool) override {}
+  void ApplyActive(bool value, bool raiseErrors) override;
+  bool QueryActive() override { return fActive.load(); }
+  int32_t CountClients() override;
+
+ private:
+  friend class THttpConnection;
+
+  void Start();
+  void Stop();
+  void DoAccept();
+  void OnAccepted(int nativeSocket, bool v6);
+  void ConnectionFinished(THttpConnection* conn);
+  void ReapFinished();
+  // Credential check of a request's Authorization header.
+  bool CredentialsAccepted(std::string_view scheme, std::string_view data) const;
+  bool ClientAllowed(const std::string& remoteIP) const;
+
+  TServerSSLRQ fSCSSL;
+  std::string fHttpEndPoint;
+  std::string rt_eptocompare;
+  TEndpointMatch fEndpointMode = emExact;
+  std::vector<std::string> FAllowedClients;
+
+  mutable std::mutex fSCAuthLock;
+  std::vector<std::string> RT_AuthKeys_BearerEnc;
+
+  mutable std::mutex fSCCLiLock;
+  std::list<std::shared_ptr<THttpConnection>> fSCClients;
+  std::vector<std::shared_ptr<THttpConnection>> fFinished;
+  std::chrono::steady_clock::time_point fLastLimitLog{};
+
+  std::atomic<bool> fActive{false};
+  std::atomic<uint16_t> fBoundPort{0};
+  int32_t fConnLimit = 0;  // 0 = no limit
+  std::shared_ptr<boost::asio::ssl::context> fTlsContext;
+  std::unique_ptr<boost::asio::io_context> fAcceptIoc;
+  struct TAcceptor;
+  std::unique_ptr<TAcceptor> fAcceptor;
+  std::thread fAcceptThread;
+};
