@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <random>
 
 #include "infra/code_page.h"
 #include "ini_test_support.h"
@@ -330,6 +331,34 @@ TEST_F(IniFileTest, UndecodableFilesRaiseReadErrors) {
 TEST_F(IniFileTest, AFolderInPlaceOfTheFileIsAReadError) {
   fs::create_directory(fFile);
   EXPECT_THROW(TMemIniFileRQ ini(fFile), EIniReadError);
+}
+
+// Arbitrary bytes either decode or raise EIniReadError; what decodes is written back in a
+// form that reads back to the same content.
+TEST(IniFileRobustness, ArbitraryBytesDecodeOrRaiseAndWrittenTextIsStable) {
+  const std::string alphabet =
+      std::string("[]=;#/ \r\n\tabK\xC8\xFF\xFE\xEF\xBB\xBF\x80", 22) + std::string(1, '\0');
+  std::mt19937 rng(12345);
+  int decoded = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(rng() % 60, ' ');
+    for (char& c : bytes) c = alphabet[rng() % alphabet.size()];
+    if (round % 4 == 0) bytes.insert(0, round % 8 == 0 ? "\xFF\xFE" : "\xEF\xBB\xBF");
+    try {
+      std::string stream = bytes;
+      TMemIniFileRQ ini(&stream);
+      ++decoded;
+      const std::string text = ini.GetText();
+      ini.SetText(text);
+      EXPECT_EQ(ini.GetText(), text) << ::testing::PrintToString(bytes);
+      ini.UpdateFile();
+      TMemIniFileRQ again(&stream);
+      EXPECT_EQ(again.GetText(), text) << ::testing::PrintToString(bytes);
+    } catch (const EIniReadError&) {
+      // Undecodable input is reported, which is the point.
+    }
+  }
+  EXPECT_GT(decoded, 1000);
 }
 
 // --- writing safely ---------------------------------------------------------------------
