@@ -85,8 +85,14 @@ std::vector<TCmdPar> TCmdLineRQ::Options() const {
 }
 
 bool TCmdLineRQ::IsThereSwitch(std::string_view name) const {
-  for (const TCmdPar& par : Options())
-    if (!par.IsValue && TextIEquals(par.CmdName, name)) return true;
+  // The whole rest of the part is the switch name, so "-closewait=5" is no switch
+  // "closewait".
+  for (size_t i = 1; i < fParts.size(); ++i) {
+    const std::string& part = fParts[i];
+    if (!part.empty() && (part[0] == '-' || part[0] == '/') &&
+        TextIEquals(std::string_view(part).substr(1), name))
+      return true;
+  }
   return false;
 }
 
