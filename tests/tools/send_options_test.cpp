@@ -1,0 +1,211 @@
+// Command line of tavro-send: what parses, what is refused with exit code 2.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "send_options.h"
+#include "send_run.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+int RunLine(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+  args.insert(args.begin(), "tavro-send");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream o, e;
+  int rc = RunSendArgs(static_cast<int>(argv.size()), argv.data(), o, e);
+  if (out) *out = o.str();
+  if (err) *err = e.str();
+  return rc;
+}
+
+TEST(SendAccessCode, FormIsCheckedCharacterByCharacter) {
+  struct Case {
+    const char* code;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"123-456", true},  {"100-100", true},   {"999-999", true},   {"417-268", true},
+      {"023-456", false}, {"123-056", false},  {"123456", false},   {"123-4567", false},
+      {"12-3456", false}, {"123_456", false},  {"1a3-456", false},  {"123-45b", false},
+      {"", false},        {" 123-456", false}, {"123-456 ", false}, {"１23-456", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidAccessCode(c.code), c.valid) << c.code;
+}
+
+TEST(SendArgs, UsageErrorsExitWithTwo) {
+  const char* lines[] = {
+      "",                                                   // no command
+      "frobnicate",                                         // unknown command
+      "text",                                               // no host
+      "text 127.0.0.1",                                     // no text
+      "text 127.0.0.1:0 hello",                             // port out of range
+      "text 127.0.0.1:65536 hello",                         // port out of range
+      "text 127.0.0.1:-5 hello",                            // not a port
+      "text 127.0.0.1:9x hello",                            // not a port
+      "text :9110 hello",                                   // no host
+      "text ::1 hello",                                     // IPv6 without brackets
+      "text [::1 hello",                                    // unclosed bracket
+      "text --udp --tcp 127.0.0.1 hello",                   // two transports
+      "text --bogus 127.0.0.1 hello",                       // unknown option
+      "text --https 127.0.0.1 hello",                       // HTTPS needs the code
+      "text --code 123-456 127.0.0.1 hello",                // code only with HTTPS
+      "text --insecure 127.0.0.1 hello",                    // TLS option without HTTPS
+      "text --raw 127.0.0.1 a\\",                           // lone backslash
+      "text --raw 127.0.0.1 \\q",                           // unknown escape
+      "text --raw 127.0.0.1 \\xzz",                         // \x without digits
+      "text --timeout 0 127.0.0.1 x",                       // timeout out of range
+      "text --timeout abc 127.0.0.1 x",                     // timeout not a number
+      "doc 127.0.0.1",                                      // code missing
+      "doc 127.0.0.1 --code 12-3456",                       // malformed code
+      "doc 127.0.0.1 --code 023-456",                       // leading zero
+      "doc --code 123-456",                                 // host missing
+      "doc 127.0.0.1 extra --code 123-456",                 // two hosts
+      "doc 127.0.0.1 --code 123-456 --mode fancy",          // unknown mode
+      "doc 127.0.0.1 --code 123-456 --len -1",              // negative length
+      "doc 127.0.0.1 --code 123-456 --line",                // value missing
+      "doc 127.0.0.1 --code 123-456 --item x --mode data",  // items not carried in data mode
+      "doc 127.0.0.1 --code 123-456 --https --insecure --cacert ca.pem",
+      "doc 127.0.0.1 --code 123-456 --cacert ca.pem",     // TLS option without HTTPS
+      "doc 127.0.0.1 --code 123-456 --skip-display=yes",  // flag with a value
+      "doc 127.0.0.1 --code 123-456 --key 0x1FFFFFFFF",   // key beyond 32 bits
+      "discover --port 70000",
+      "discover --port 0",
+      "discover --timeout -1",
+      "discover 127.0.0.1",  // positional argument
+      "discover --to",
+      "encode",
+      "encode tokens 123-456",
+      "encode token",
+      "encode token 123-456 789-123",
+      "encode token 1234567",
+      "encode code 123456",
+      "encode doc 127.0.0.1 --code 123-456",  // encode takes no host
+      "encode doc --line x",                  // code missing
+  };
+  for (const char* line : lines) {
+    std::string out, err;
+    EXPECT_EQ(RunLine(Split(line), &out, &err), kSendExitUsage) << line;
+    EXPECT_EQ(out, "") << line;
+    EXPECT_NE(err.find("tavro-send: "), std::string::npos) << line;
+  }
+}
+
+TEST(SendArgs, ErrorTextsNameTheProblem) {
+  std::string err;
+  RunLine(Split("doc 127.0.0.1 --code 12-3456"), nullptr, &err);
+  EXPECT_NE(err.find("\"12-3456\" is not of the form 123-456"), std::string::npos) << err;
+  RunLine(Split("text 127.0.0.1:70000 x"), nullptr, &err);
+  EXPECT_NE(err.find("70000 is out of range (1..65535)"), std::string::npos) << err;
+  RunLine(Split("text --bogus h x"), nullptr, &err);
+  EXPECT_NE(err.find("unknown option --bogus"), std::string::npos) << err;
+}
+
+TEST(SendArgs, HelpEverywhereExitsWithZero) {
+  struct Case {
+    const char* line;
+    const char* mustContain;
+  };
+  const Case cases[] = {
+      {"--help", "Exit codes"},
+      {"-h", "Exit codes"},
+      {"help", "Exit codes"},
+      {"help doc", "--skip-display"},
+      {"discover --help", "--json"},
+      {"text --help", "--raw"},
+      {"text 127.0.0.1 --help", "--raw"},
+      {"doc --help", "--cacert"},
+      {"doc 127.0.0.1 --code bad --help", "--cacert"},  // help wins over a bad value
+      {"encode --help", "encode token CODE"},
+      {"encode token --help", "encode token CODE"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunLine(Split(c.line), &out), kSendExitOk) << c.line;
+    EXPECT_NE(out.find(c.mustContain), std::string::npos) << c.line;
+  }
+}
+
+TEST(SendArgs, TextDefaultsAndHostForms) {
+  TSendOptions o = ParseSendArgs({"text", "pos2", "HELLO", "WORLD"});
+  EXPECT_EQ(o.command, TSendCommand::scText);
+  EXPECT_EQ(o.transport, TSendTransport::stUdp);
+  EXPECT_EQ(o.host, "pos2");
+  EXPECT_EQ(o.port, 9110);
+  EXPECT_EQ(o.texts, (std::vector<std::string>{"HELLO", "WORLD"}));
+  EXPECT_FALSE(o.raw);
+
+  o = ParseSendArgs({"text", "--tcp", "[::1]:9200", "--", "-5.00"});
+  EXPECT_EQ(o.transport, TSendTransport::stTcp);
+  EXPECT_EQ(o.host, "::1");
+  EXPECT_EQ(o.port, 9200);
+  EXPECT_EQ(o.texts, std::vector<std::string>{"-5.00"});
+
+  o = ParseSendArgs({"text", "127.0.0.1:65535", "x", "--raw", "--timeout=0.25"});
+  EXPECT_EQ(o.port, 65535);
+  EXPECT_TRUE(o.raw);
+  EXPECT_DOUBLE_EQ(o.timeoutSeconds, 0.25);
+}
+
+TEST(SendArgs, DocOptions) {
+  TSendOptions o = ParseSendArgs({"doc",          "10.0.0.5:9111",
+                                  "--code",       "123-456",
+                                  "--https",      "--line",
+                                  "L1",           "--line=L2",
+                                  "--len",        "20",
+                                  "--item",       "I1",
+                                  "--item-len",   "30",
+                                  "--max-lines",  "-1",
+                                  "--skip-items", "--cacert",
+                                  "ca.pem",       "--server-name",
+                                  "pos2",         "--key",
+                                  "0x1234ABCD"});
+  EXPECT_EQ(o.command, TSendCommand::scDoc);
+  EXPECT_EQ(o.transport, TSendTransport::stHttps);
+  EXPECT_EQ(o.host, "10.0.0.5");
+  EXPECT_EQ(o.port, 9111);
+  EXPECT_EQ(o.doc.code, "123-456");
+  EXPECT_EQ(o.doc.lines, (std::vector<std::string>{"L1", "L2"}));
+  EXPECT_EQ(o.doc.lineLen, 20);
+  EXPECT_EQ(o.doc.items, std::vector<std::string>{"I1"});
+  EXPECT_EQ(o.doc.itemLen, 30);
+  EXPECT_EQ(o.doc.maxLines, -1);
+  // Item lines without --mode select the mode that carries them.
+  EXPECT_EQ(o.doc.mode, TSendDocMode::sdmMulti);
+  EXPECT_FALSE(o.doc.skipDisplay);
+  EXPECT_TRUE(o.doc.skipItems);
+  EXPECT_EQ(o.caCertFile, "ca.pem");
+  EXPECT_EQ(o.serverName, "pos2");
+  ASSERT_TRUE(o.securedKey.has_value());
+  EXPECT_EQ(*o.securedKey, 0x1234ABCDu);
+
+  o = ParseSendArgs({"encode", "doc", "--code", "999-100", "--mode", "ALL", "--item", "x"});
+  EXPECT_EQ(o.command, TSendCommand::scEncodeDoc);
+  EXPECT_EQ(o.doc.mode, TSendDocMode::sdmAll);
+  o = ParseSendArgs({"encode", "doc", "--code", "999-100", "--mode", "data"});
+  EXPECT_EQ(o.doc.mode, TSendDocMode::sdmData);
+}
+
+TEST(SendArgs, DiscoverDefaults) {
+  TSendOptions o = ParseSendArgs({"discover"});
+  EXPECT_EQ(o.command, TSendCommand::scDiscover);
+  EXPECT_EQ(o.discoveryTo, "255.255.255.255");
+  EXPECT_EQ(o.discoveryPort, 37902);
+  EXPECT_EQ(o.discoveryId, "tavrodisplay");
+  EXPECT_DOUBLE_EQ(o.timeoutSeconds, 2.0);
+  EXPECT_FALSE(o.json);
+  o = ParseSendArgs({"discover", "--to", "127.0.0.1", "--port", "40000", "--id", "x", "--json"});
+  EXPECT_EQ(o.discoveryTo, "127.0.0.1");
+  EXPECT_EQ(o.discoveryPort, 40000);
+  EXPECT_EQ(o.discoveryId, "x");
+  EXPECT_TRUE(o.json);
+}
+
+}  // namespace
