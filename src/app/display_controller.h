@@ -32,6 +32,12 @@ inline constexpr const char* kDisplayDataError = "DISPLAY_DATA_ERROR";
 inline constexpr const char* kNoSecurityCodeText = "Není vyplněn \r\nbezp. kód serveru";
 inline constexpr const char* kWrongSecurityCodeText = "Chybný bezp. kód";
 
+// The carried code (already decoded) against the configured one and the comma-separated
+// service codes, without regard to ASCII letter case. An empty configured code is refused
+// before this check.
+bool AccessCodeAccepted(std::string_view carried, std::string_view configured,
+                        std::string_view serviceCodes);
+
 class TDisplayController {
  public:
   TDisplayController(TDisplayView& view, TTextMeasurer& measurer, TMessageBoxService& messages,

@@ -5,6 +5,11 @@
 #include "infra/app_log.h"
 #include "infra/code_page.h"
 #include "infra/ui_dispatcher.h"
+#include "net/discovery_server.h"
+#include "net/http_server.h"
+#include "net/tcp_server.h"
+#include "net/udp_server.h"
+#include "net/ui_hand_over.h"
 
 namespace {
 
@@ -52,43 +57,174 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
   return THttpPayloadCheck::hpcAccept;
 }
 
-// Filled in as the network components land.
 struct TDisplayServers::TImpl {
-  TUiDispatcher& Dispatcher;
+  TImpl(TUiDispatcher& dispatcher) : UDP(&dispatcher), TCP(&dispatcher), Disc(&dispatcher) {}
+  TUDPServerRQ UDP;
+  TTCPServerRQBaseIndy TCP;
+  TSCServerHTTP HTTP;
+  TDiscoveryServer Disc;
+  TUiDispatcher* Dispatcher = nullptr;
+  // The HTTP request threads' hand-over; abandoned while the server stops, so that the
+  // user-interface thread never waits for a thread that waits for it.
+  std::unique_ptr<TUiHandOver> HttpHandOver;
   TPayloadProc OnPayload;
-  uint16_t DiscoveryPort;
+
+  // UDPDataAvailable: the UDP server already delivers on the user-interface thread.
+  void UDPDataAvailable(const TBytes& data) {
+    OnPayload(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  }
+
+  // TCPServerThreadRun: in the connection's thread until the client goes; every read is one
+  // payload, decoded on the user-interface thread while this thread waits.
+  void TCPServerThreadRun(TTcpServerClientBaseLinkRQ& link) {
+    try {
+      while (link.Connected()) {
+        link.CheckAvailableOrCheckDataOnSource(kTcpWaitForDataMs);
+        if (link.AvailableToRead() <= 0) continue;
+        TBytes bytes = link.ReadAvailableBytes();
+        std::string payload(bytes.begin(), bytes.end());
+        if (!TCP.RunOnUi([this, &payload] { OnPayload(payload); })) break;  // server stopping
+      }
+    } catch (...) {
+      link.Terminate();
+      throw;  // the server logs it and closes the connection
+    }
+    link.Terminate();
+  }
+
+  // HTTPCServerClientRecSendData: in the request's thread.
+  void HTTPCServerClientRecSendData(THTTPRequestInfo& request, THTTPResponseInfo& response) {
+    std::string contentType = request.RawHeaderValue("Content-Type");
+    switch (CheckHttpPayload(request.ContentLength, contentType)) {
+      case THttpPayloadCheck::hpcEmpty204:
+        response.SetResponseNo(204);
+        response.ContentLength = 0;
+        return;
+      case THttpPayloadCheck::hpcBadRequest400:
+        response.SetResponseNo(400);
+        response.ResponseText = "Bad Request";
+        response.ContentLength = 0;
+        return;
+      case THttpPayloadCheck::hpcAccept:
+        break;
+    }
+    std::string body = request.PostStream.value_or(std::string());
+    if (body.empty()) return;  // the server's preset status (400) stands
+    if (!HttpHandOver->Run([this, &body] { OnPayload(body); })) return;  // server stopping
+    response.SetResponseNo(200);
+    response.ContentLength = 0;
+  }
 };
 
 TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPayload,
                                  std::string securityFile, uint16_t discoveryPort)
-    : fSecurityFile(std::move(securityFile)),
-      fImpl(new TImpl{dispatcher, std::move(onPayload), discoveryPort}) {}
+    : fSecurityFile(std::move(securityFile)), fImpl(std::make_unique<TImpl>(dispatcher)) {
+  TImpl& d = *fImpl;
+  d.Dispatcher = &dispatcher;
+  d.HttpHandOver = std::make_unique<TUiHandOver>(&dispatcher);
+  d.OnPayload = std::move(onPayload);
+  // UDP server.
+  d.UDP.SetPortInt(kDefaultServerPort);
+  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ&) {
+    d.UDPDataAvailable(data);
+  };
+  d.UDP.SetServerBufferSize(kUdpReceiveBufferSize);
+  // TCP server.
+  d.TCP.SetPortInt(kDefaultServerPort);
+  d.TCP.OnServerThreadRun = [&d](TTcpServerClientBaseLinkRQ& link) { d.TCPServerThreadRun(link); };
+  // HTTP server.
+  d.HTTP.SCAllowedCommands = THTTPCommandTypes{hcPOST};
+  d.HTTP.SetHttpEndPoint(kHttpEndPoint);
+  d.HTTP.SetEndpointMode(emExact);
+  d.HTTP.SetSCMaxConnections(kHttpMaxConnections);
+  d.HTTP.OnServerClientRecSendData = [&d](TSCServerClient&, THTTPRequestInfo& request,
+                                          THTTPResponseInfo& response) {
+    d.HTTPCServerClientRecSendData(request, response);
+  };
+  d.HTTP.SCSecurityXmlFile = fSecurityFile;
+  d.HTTP.SCServerHTTPOpts = TSCServerHTTPOpts{scshoAuthentificate, scshoUseSSL, scshoKeepAlive};
+  // Discovery responder.
+  d.Disc.DiscoveryPort = discoveryPort;
+  d.Disc.DiscoveryId = kDiscoveryId;
+}
 
 TDisplayServers::~TDisplayServers() {
   StopAll();
 }
 
-void TDisplayServers::StopAll() {}
+void TDisplayServers::StopAll() {
+  if (!fImpl) return;
+  fImpl->UDP.TrySetActive(false);
+  fImpl->TCP.TrySetActive(false);
+  fImpl->HttpHandOver->Abort();
+  fImpl->HTTP.TrySetSCServerActive(false);
+  fImpl->HttpHandOver->Reset();
+  fImpl->Disc.Stop();
+}
 
 bool TDisplayServers::Restart(const TDisplaySettings& settings, TMessageBoxService& messages) {
+  TImpl& d = *fImpl;
   StopAll();
-  if (settings.TD_ServerPort < 1) {
+  if (!IsValidPort(settings.TD_ServerPort)) {
     messages.ShowErrorMessage("Nelze aktivovat server na portu " +
                               std::to_string(settings.TD_ServerPort));
     return false;
   }
-  return false;
+  switch (settings.TD_ServerMode) {
+    case tdsmUDP:
+      d.UDP.SetPortInt(settings.TD_ServerPort);
+      if (d.UDP.TrySetActive(true)) {
+        d.Disc.ServerModeReturned = slmUDP;
+        d.Disc.ServerPortReturned = d.UDP.PortInt();
+        d.Disc.Start();
+        return true;
+      }
+      messages.ShowErrorMessage("Nelze aktivovat UDP server na portu " + d.UDP.PortStr());
+      return false;
+    case tdsmTCP:
+      d.TCP.SetPortInt(settings.TD_ServerPort);
+      if (d.TCP.TrySetActive(true)) {
+        d.Disc.ServerModeReturned = slmTCP;
+        d.Disc.ServerPortReturned = d.TCP.PortInt();
+        d.Disc.Start();
+        return true;
+      }
+      messages.ShowErrorMessage("Nelze aktivovat TCP server na portu " + d.TCP.PortStr());
+      return false;
+    case tdsmHTTP: {
+      d.HTTP.SCProcessAuthTokenHash(kBearerTokenPrefix + settings.TD_DataSecurityCode,
+                                    alvmClearAndSet);
+      d.HTTP.SetSCServerListenPort(settings.TD_ServerPort);
+      std::error_code ec;
+      if (!std::filesystem::exists(fSecurityFile, ec)) {
+        messages.ShowErrorMessage("Nelze aktivovat HTTP server, chybí " + fSecurityFile);
+        return false;
+      }
+      if (d.HTTP.TrySetSCServerActive(true)) {
+        d.Disc.ServerModeReturned = slmHTTP;
+        d.Disc.ServerPortReturned = d.HTTP.SCServerListenPort();
+        d.Disc.Start();
+        return true;
+      }
+      messages.ShowErrorMessage("Nelze aktivovat HTTP server na portu " +
+                                std::to_string(d.HTTP.SCServerListenPort()));
+      return false;
+    }
+    default:
+      messages.ShowErrorMessage("Není nastaven typ serveru (TCP/UDP)");
+      return false;
+  }
 }
 
 bool TDisplayServers::UdpActive() const {
-  return false;
+  return fImpl->UDP.Active();
 }
 bool TDisplayServers::TcpActive() const {
-  return false;
+  return fImpl->TCP.Active();
 }
 bool TDisplayServers::HttpActive() const {
-  return false;
+  return fImpl->HTTP.SCServerActive();
 }
 bool TDisplayServers::DiscoveryActive() const {
-  return false;
+  return fImpl->Disc.Active();
 }

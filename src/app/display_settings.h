@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "infra/secured_text.h"  // kDefaultSecuredTextKey
+
 // Server mode of the display port.
 enum TTDServerMode : uint8_t { tdsmUnknown = 0, tdsmUDP = 1, tdsmTCP = 2, tdsmHTTP = 3 };
 
@@ -27,7 +29,6 @@ inline constexpr int kMaxMultiLinesCount = 50;
 // Service codes every document may carry besides the configured one; a setting, since they
 // are built-in passwords (empty disables them).
 inline constexpr const char* kDefaultServiceCodes = "417-263,417-268";
-inline constexpr uint32_t kDefaultSecuredTextKey = 0x510E527F;
 
 struct TDisplaySettings {
   TTDServerMode TD_ServerMode = tdsmUDP;
