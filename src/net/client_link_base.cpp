@@ -74,7 +74,11 @@ bool TNetClientBaseCommonRQ::ReadBytesEx(int64_t count, TBytes& data, int64_t& r
       errNr = net_err::kReadTooMuch;
       return false;
     }
-    if (NetTickCount64() > deadline) return false;
+    if (NetTickCount64() > deadline) {
+      // A run-out deadline must not leave "no error" behind a failed read.
+      errNr = net_err::kReadTimeout;
+      return false;
+    }
     SleepMs(1);
   }
 }

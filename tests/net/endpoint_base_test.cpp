@@ -201,9 +201,10 @@ TEST(ClientLinkReads, ErrorNumbers) {
   EXPECT_EQ(err, 0);
   EXPECT_EQ(data, (TBytes{'a', 'b', 'c'}));
 
-  // Asking for more than arrives runs into the deadline with the preset number.
+  // Asking for more than arrives runs into the deadline.
   EXPECT_FALSE(link.ReadBytesEx(3, data, n, err, 20));
   EXPECT_EQ(data, (TBytes{'d'}));
+  EXPECT_EQ(err, 802);
 
   link.input = {'1', '2', '3'};
   link.overDeliver = true;

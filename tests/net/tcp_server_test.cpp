@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "infra/ui_dispatcher.h"
+#include "net/tcp_server.h"
+#include "net/udp_listener.h"
+#include "net_test_util.h"
+
+namespace {
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// Runs the display's connection loop: wait up to 100 ms, read what is there, hand it to
+// the UI thread and wait for it; terminate at the end.
+class TcpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = nettest::FreePort();
+    ASSERT_NE(port, 0);
+    server.OnLog = log.Proc();
+    server.OnLogP = log.Proc();
+    server.SetPortInt(port);
+    server.OnServerThreadRun = [this](TTcpServerClientBaseLinkRQ& link) {
+      ++calls;
+      int now = ++inHandler;
+      int seen = maxInHandler.load();
+      while (now > seen && !maxInHandler.compare_exchange_weak(seen, now)) {
+      }
+      try {
+        while (link.Connected()) {
+          link.CheckAvailableOrCheckDataOnSource(100);
+          if (link.AvailableToRead() <= 0) continue;
+          TBytes piece = link.ReadAvailableBytes();
+          server.RunOnUi([&] {
+            onUi = onUi && ui.IsUiThread();
+            std::lock_guard lock(mutex);
+            data[link.ConnectionInfo().fRemoteIP.Port].append(piece.begin(), piece.end());
+          });
+        }
+      } catch (...) {
+        link.Terminate();
+        --inHandler;
+        throw;
+      }
+      link.Terminate();
+      endedDisconnected = endedDisconnected && !link.Connected();
+      --inHandler;
+      ++ended;
+    };
+  }
+
+  tcp::socket Connect(const char* address = "127.0.0.1") {
+    tcp::socket s(ioc);
+    s.connect(tcp::endpoint(asio::ip::make_address(address), port));
+    return s;
+  }
+  std::string DataFrom(const tcp::socket& s) {
+    std::lock_guard lock(mutex);
+    return data[s.local_endpoint().port()];
+  }
+
+  nettest::TLogRecorder log;
+  TThreadUiDispatcher ui;
+  TTCPServerRQBaseIndy server{&ui};
+  uint16_t port = 0;
+  std::atomic<int> calls{0}, ended{0}, inHandler{0}, maxInHandler{0};
+  std::atomic<bool> onUi{true}, endedDisconnected{true};
+  std::mutex mutex;
+  std::map<uint16_t, std::string> data;
+  asio::io_context ioc;
+};
+
+TEST_F(TcpServerTest, ClientSendsAndClosesDataDeliveredLinkTerminated) {
+  ASSERT_TRUE(server.TrySetActive(true)) << log.All();
+  auto s = Connect();
+  const uint16_t clientPort = s.local_endpoint().port();
+  asio::write(s, asio::buffer(std::string("ABC")));
+  s.shutdown(tcp::socket::shutdown_both);
+  s.close();
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(data[clientPort], "ABC");
+  }
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_TRUE(onUi.load());
+  EXPECT_TRUE(endedDisconnected.load());
+  EXPECT_TRUE(nettest::WaitFor([&] { return server.ClientCount() == 0; }));
+}
+
+TEST_F(TcpServerTest, BytesSentBeforeTheThreadRunsAreStillDelivered) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  ui.Post([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+  auto s = Connect();
+  asio::write(s, asio::buffer(std::string("early bytes")));
+  const uint16_t clientPort = s.local_endpoint().port();
+  s.close();
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(data[clientPort], "early bytes");
+}
+
+TEST_F(TcpServerTest, TwoClientsServedInParallel) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto a = Connect();
+  auto b = Connect();
+  ASSERT_TRUE(nettest::WaitFor([&] { return inHandler.load() == 2; }));
+  EXPECT_EQ(server.ClientCount(), 2);
+  asio::write(b, asio::buffer(std::string("from b")));
+  asio::write(a, asio::buffer(std::string("from a")));
+  ASSERT_TRUE(nettest::WaitFor([&] { return DataFrom(a) == "from a" && DataFrom(b) == "from b"; }));
+  EXPECT_EQ(maxInHandler.load(), 2);
+  a.close();
+  b.close();
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 2; }));
+  EXPECT_EQ(calls.load(), 2);
+}
+
+TEST_F(TcpServerTest, Ipv6Client) {
+  if (!NetIPv6Available()) GTEST_SKIP() << "no IPv6 on this machine";
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect("::1");
+  asio::write(s, asio::buffer(std::string("v6")));
+  ASSERT_TRUE(nettest::WaitFor([&] { return DataFrom(s) == "v6"; }));
+}
+
+TEST_F(TcpServerTest, SilentClientDoesNotHoldUpStop) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  ASSERT_TRUE(nettest::WaitFor([&] { return inHandler.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // a few 100 ms rounds
+  EXPECT_EQ(inHandler.load(), 1);                               // no idle time-out
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server.TrySetActive(false));
+  // Generous bound: this checks that stopping does not hang, not how fast it is.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  EXPECT_EQ(inHandler.load(), 0);
+  // The client sees the connection closed.
+  char c;
+  boost::system::error_code ec;
+  s.read_some(asio::buffer(&c, 1), ec);
+  EXPECT_TRUE(ec);
+}
+
+TEST_F(TcpServerTest, StopFromUiThreadWhileConnectionWaitsForIt) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  ASSERT_TRUE(nettest::WaitFor([&] { return inHandler.load() == 1; }));
+  std::atomic<bool> stopped{false};
+  ui.Post([&] {
+    asio::write(s, asio::buffer(std::string("pending")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // connection now waits
+    server.TrySetActive(false);
+    stopped = true;
+  });
+  EXPECT_TRUE(nettest::WaitFor([&] { return stopped.load(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(server.Active());
+  EXPECT_EQ(DataFrom(s), "");
+}
+
+TEST_F(TcpServerTest, PortChangeRefusedWhileActive) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  EXPECT_THROW(server.SetPortInt(port + 1), ENetCannotChangePortWhenActive);
+  EXPECT_TRUE(server.Active());
+  ASSERT_TRUE(server.TrySetActive(false));
+  EXPECT_NO_THROW(server.SetPortInt(port));
+}
+
+TEST_F(TcpServerTest, PortInUseFailsWithBothLogLines) {
+  tcp::acceptor holder(ioc, tcp::endpoint(tcp::v4(), port));
+  bool result = true;
+  EXPECT_NO_THROW(result = server.TrySetActive(true));
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(server.Active());
+  EXPECT_TRUE(log.Contains("SAV:", 105)) << log.All();
+  EXPECT_TRUE(log.Contains("BISA:", 105));
+  holder.close();
+  EXPECT_TRUE(server.TrySetActive(true));
+  EXPECT_TRUE(server.ActiveAndBound(false));
+  EXPECT_EQ(server.GetServerFirstBindingPort(), port);
+}
+
+TEST_F(TcpServerTest, MisbehavingPeersNeitherCrashNorWedge) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  {
+    // Reset right after sending binary garbage.
+    auto s = Connect();
+    std::string garbage(5000, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 31);
+    asio::write(s, asio::buffer(garbage));
+    s.set_option(asio::socket_base::linger(true, 0));
+    s.close();
+  }
+  {
+    // Half-open: stops sending but keeps reading.
+    auto s = Connect();
+    s.shutdown(tcp::socket::shutdown_send);
+    ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() >= 1; }));
+  }
+  // Connect and reset at once.
+  for (int i = 0; i < 5; ++i) {
+    auto s = Connect();
+    s.set_option(asio::socket_base::linger(true, 0));
+    s.close();
+  }
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 7; })) << ended.load();
+  auto s = Connect();
+  asio::write(s, asio::buffer(std::string("fine")));
+  EXPECT_TRUE(nettest::WaitFor([&] { return DataFrom(s) == "fine"; }));
+}
+
+TEST_F(TcpServerTest, HandlerErrorIsLoggedAndConnectionClosed) {
+  server.OnServerThreadRun = [](TTcpServerClientBaseLinkRQ&) { throw ENetBase("handler broke"); };
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  char c;
+  boost::system::error_code ec;
+  s.read_some(asio::buffer(&c, 1), ec);  // returns when the server closes
+  EXPECT_EQ(ec, asio::error::eof);
+  EXPECT_TRUE(nettest::WaitFor([&] { return log.Contains("THR2:ENetBase handler broke", 101); }));
+}
+
+TEST_F(TcpServerTest, LinkCountedReadsAndTimeouts) {
+  std::atomic<int> step{0};
+  std::string got;
+  int32_t timeoutErr = 0, closedErr = 0;
+  bool emptyAtOnce = false;
+  server.OnServerThreadRun = [&](TTcpServerClientBaseLinkRQ& link) {
+    auto t0 = std::chrono::steady_clock::now();
+    emptyAtOnce = link.ReadAvailableBytes().empty() &&
+                  std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(50);
+    step = 1;
+    TBytes b;
+    int64_t n = 0;
+    int32_t err = 0;
+    if (link.ReadBytesEx(5, b, n, err, 3000)) got.assign(b.begin(), b.end());
+    link.ReadBytesEx(100, b, n, timeoutErr, 50);  // only 5 more bytes come
+    step = 2;
+    link.ReadBytes(5, b, 50);
+    link.ReadBytesEx(1, b, n, closedErr, 3000);  // the peer closes meanwhile
+    step = 3;
+  };
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  ASSERT_TRUE(nettest::WaitFor([&] { return step.load() == 1; }));
+  asio::write(s, asio::buffer(std::string("HELLOWORLD")));
+  ASSERT_TRUE(nettest::WaitFor([&] { return step.load() == 2; }));
+  s.close();
+  ASSERT_TRUE(nettest::WaitFor([&] { return step.load() == 3; }));
+  EXPECT_TRUE(emptyAtOnce);
+  EXPECT_EQ(got, "HELLO");
+  EXPECT_EQ(timeoutErr, 802);
+  EXPECT_TRUE(closedErr == 138 || closedErr == 801) << closedErr;
+}
+
+TEST_F(TcpServerTest, AvailableFromAnotherThreadDoesNotTouchTheSocket) {
+  std::atomic<TTcpServerClientBaseLinkRQ*> current{nullptr};
+  std::atomic<bool> release{false};
+  int64_t ownThread = -1;
+  server.OnServerThreadRun = [&](TTcpServerClientBaseLinkRQ& link) {
+    current = &link;
+    nettest::WaitFor([&] { return release.load(); });
+    ownThread = link.AvailableToRead();
+    current = nullptr;
+  };
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  ASSERT_TRUE(nettest::WaitFor([&] { return current.load() != nullptr; }));
+  asio::write(s, asio::buffer(std::string("xyz")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(current.load()->AvailableToRead(), 0);  // from here only the buffer counts
+  release = true;
+  ASSERT_TRUE(nettest::WaitFor([&] { return current.load() == nullptr; }));
+  EXPECT_EQ(ownThread, 3);
+}
+
+TEST_F(TcpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  Connect().close();  // the test's own socket layer opens its descriptors once
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
+  ASSERT_TRUE(server.TrySetActive(false));
+  const int threads = nettest::ThreadCount();
+  const int fds = nettest::OpenFdCount();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(server.TrySetActive(true)) << i << log.All();
+    if (i % 10 == 0) {
+      auto s = Connect();
+      asio::write(s, asio::buffer(std::string("x")));
+      nettest::WaitFor([&] { return inHandler.load() == 1; });
+    }
+    ASSERT_TRUE(server.TrySetActive(false)) << i;
+  }
+  EXPECT_EQ(nettest::ThreadCount(), threads);
+  EXPECT_EQ(nettest::OpenFdCount(), fds);
+  EXPECT_EQ(inHandler.load(), 0);
+}
+
+}  // namespace
