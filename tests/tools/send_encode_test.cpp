@@ -88,7 +88,9 @@ TEST_P(SendEncodeDoc, ReadsBackFieldForField) {
   EXPECT_EQ(doc.TavroDisplayDataOpts.Has(tddmSkipDisplay), c.skipDisplay);
   EXPECT_EQ(doc.TavroDisplayDataOpts.Has(tddmSkipItemLines), c.skipItems);
   EXPECT_EQ(doc.DspItemList.Count(), 0u);
-  if (c.mode == tddmAll) EXPECT_EQ(doc.Display_ItemLines_MaxLines, 15);
+  if (c.mode == tddmAll) {
+    EXPECT_EQ(doc.Display_ItemLines_MaxLines, 15);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
