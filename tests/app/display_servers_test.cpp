@@ -1,0 +1,208 @@
+#include "app/display_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/display_controller.h"
+#include "fake_display_view.h"
+#include "fake_measurer.h"
+#include "infra/ui_dispatcher.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using asio::ip::udp;
+
+uint16_t FreeUdpPort() {
+  asio::io_context ioc;
+  udp::socket s(ioc, udp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return s.local_endpoint().port();
+}
+
+uint16_t FreeTcpPort() {
+  asio::io_context ioc;
+  tcp::acceptor a(ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return a.local_endpoint().port();
+}
+
+// The controller lives on the dispatcher's thread, as on the user-interface thread.
+class DisplayServersTest : public ::testing::Test {
+ protected:
+  DisplayServersTest() : measurer(20.0f, 45.0f, 40.0f) {
+    ui.RunSync([this] {
+      ctl = std::make_unique<TDisplayController>(view, measurer, messages);
+      ctl->Settings().DiscoveryPort = FreeUdpPort();
+      ctl->CreateServers(
+          ui, (std::filesystem::temp_directory_path() / "tavro_no_such_dir" / kSecurityFileName)
+                  .string());
+      ctl->SetStartupText("START\r\nTEXT");
+    });
+  }
+  ~DisplayServersTest() override {
+    ui.RunSync([this] { ctl.reset(); });
+  }
+  bool Restart(TTDServerMode mode, uint16_t port) {
+    bool running = false;
+    ui.RunSync([&] {
+      ctl->Settings().TD_ServerMode = mode;
+      ctl->Settings().TD_ServerPort = port;
+      ctl->RestartServer();
+      running = ctl->Servers()->UdpActive() || ctl->Servers()->TcpActive() ||
+                ctl->Servers()->HttpActive();
+    });
+    return running;
+  }
+  bool DiscoveryActive() {
+    bool active = false;
+    ui.RunSync([&] { active = ctl->Servers()->DiscoveryActive(); });
+    return active;
+  }
+  // Waits (bounded) until the display shows `text`.
+  bool WaitForDisplay(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      std::string shown;
+      ui.RunSync([&] { shown = view.DisplayText; });
+      if (shown == text) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  TThreadUiDispatcher ui;
+  TFakeDisplayView view;
+  TLinearFakeMeasurer measurer;
+  TRecordingMessageBox messages;
+  std::unique_ptr<TDisplayController> ctl;
+};
+
+TEST_F(DisplayServersTest, PortZeroIsRefused) {
+  EXPECT_FALSE(Restart(tdsmUDP, 0));
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat server na portu 0");
+  EXPECT_FALSE(DiscoveryActive());
+}
+
+TEST_F(DisplayServersTest, UdpPortInUse) {
+  asio::io_context ioc;
+  udp::socket blocker(ioc, udp::endpoint(udp::v4(), 0));
+  uint16_t port = blocker.local_endpoint().port();
+  EXPECT_FALSE(Restart(tdsmUDP, port));
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat UDP server na portu " + std::to_string(port));
+  EXPECT_FALSE(DiscoveryActive());
+  EXPECT_EQ(view.DisplayText, "START\r\nTEXT");
+}
+
+TEST_F(DisplayServersTest, TcpPortInUse) {
+  asio::io_context ioc;
+  tcp::acceptor blocker(ioc, tcp::endpoint(tcp::v4(), 0));
+  uint16_t port = blocker.local_endpoint().port();
+  EXPECT_FALSE(Restart(tdsmTCP, port));
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat TCP server na portu " + std::to_string(port));
+  EXPECT_FALSE(DiscoveryActive());
+}
+
+TEST_F(DisplayServersTest, HttpWithoutSecurityFile) {
+  EXPECT_FALSE(Restart(tdsmHTTP, FreeTcpPort()));
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0],
+            "Nelze aktivovat HTTP server, chybí " + ctl->Servers()->SecurityFile());
+  EXPECT_NE(messages.Messages[0].find("qpxwsbnc_qcsfcw.wrx"), std::string::npos);
+  EXPECT_FALSE(DiscoveryActive());
+}
+
+TEST_F(DisplayServersTest, UnknownMode) {
+  EXPECT_FALSE(Restart(tdsmUnknown, FreeTcpPort()));
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0], "Není nastaven typ serveru (TCP/UDP)");
+}
+
+TEST_F(DisplayServersTest, UdpPayloadReachesTheDisplayAndRestartShowsTheStartupText) {
+  uint16_t port = FreeUdpPort();
+  ASSERT_TRUE(Restart(tdsmUDP, port));
+  EXPECT_TRUE(messages.Messages.empty());
+  EXPECT_TRUE(DiscoveryActive());
+  asio::io_context ioc;
+  udp::socket s(ioc, udp::v4());
+  s.send_to(asio::buffer(std::string("KLMNOP")),
+            udp::endpoint(asio::ip::address_v4::loopback(), port));
+  EXPECT_TRUE(WaitForDisplay("KLM\r\nNOP"));
+  // A restart puts the start-up text back.
+  ASSERT_TRUE(Restart(tdsmUDP, port));
+  EXPECT_EQ(view.DisplayText, "START\r\nTEXT");
+}
+
+TEST_F(DisplayServersTest, TcpReadsAreDecodedAndModeSwitchStopsUdp) {
+  uint16_t port = FreeTcpPort();
+  ASSERT_TRUE(Restart(tdsmTCP, port));
+  bool udp = true;
+  ui.RunSync([&] { udp = ctl->Servers()->UdpActive(); });
+  EXPECT_FALSE(udp);
+  asio::io_context ioc;
+  tcp::socket s(ioc);
+  s.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  asio::write(s, asio::buffer(std::string("ONE\r\nTWO")));
+  EXPECT_TRUE(WaitForDisplay("ONE\r\nTWO"));
+  asio::write(s, asio::buffer(std::string("\x1B@THREE")));
+  EXPECT_TRUE(WaitForDisplay("THREE\r\n"));
+  s.close();
+}
+
+TEST_F(DisplayServersTest, StoppingWhileAConnectionWaitsDoesNotHang) {
+  uint16_t port = FreeTcpPort();
+  ASSERT_TRUE(Restart(tdsmTCP, port));
+  asio::io_context ioc;
+  tcp::socket s(ioc);
+  s.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  asio::write(s, asio::buffer(std::string("AB")));
+  EXPECT_TRUE(WaitForDisplay("A\r\nB"));
+  ui.RunSync([&] { ctl->DestroyServers(); });
+  EXPECT_EQ(ctl->Servers(), nullptr);
+}
+
+struct THttpCase {
+  const char* Name;
+  int64_t Length;
+  const char* ContentType;
+  THttpPayloadCheck Expected;
+};
+
+class HttpPayloadTable : public ::testing::TestWithParam<THttpCase> {};
+
+TEST_P(HttpPayloadTable, StatusRule) {
+  EXPECT_EQ(CheckHttpPayload(GetParam().Length, GetParam().ContentType), GetParam().Expected);
+}
+
+using enum THttpPayloadCheck;
+INSTANTIATE_TEST_SUITE_P(
+    Rules, HttpPayloadTable,
+    ::testing::Values(THttpCase{"EmptyBody", 0, "application/xml; charset=utf-8", hpcEmpty204},
+                      THttpCase{"EmptyBodyAnyType", 0, "text/plain", hpcEmpty204},
+                      THttpCase{"Accepted", 10, "application/xml; charset=utf-8", hpcAccept},
+                      THttpCase{"CapitalCharset", 10, "application/xml; charset=UTF-8", hpcAccept},
+                      THttpCase{"CapitalType", 10, "Application/XML;charset=\"utf-8\"", hpcAccept},
+                      THttpCase{"NoLengthHeader", -1, "application/xml; charset=utf-8", hpcAccept},
+                      THttpCase{"NoCharset", 10, "application/xml", hpcBadRequest400},
+                      THttpCase{"OtherCharset", 10, "application/xml; charset=windows-1250",
+                                hpcBadRequest400},
+                      THttpCase{"Json", 10, "application/json; charset=utf-8", hpcBadRequest400},
+                      THttpCase{"TextXml", 10, "text/xml; charset=utf-8", hpcBadRequest400},
+                      THttpCase{"OtherParameterStays", 10, "application/xml; charset=utf-8; v=2",
+                                hpcBadRequest400},
+                      THttpCase{"NoType", 10, "", hpcBadRequest400}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SplitContentType, TakesOutOnlyTheCharset) {
+  std::string type, charset;
+  SplitContentType("application/xml ; q=1; Charset=UTF-8", type, charset);
+  EXPECT_EQ(type, "application/xml; q=1");
+  EXPECT_EQ(charset, "UTF-8");
+}
+
+}  // namespace
