@@ -1,0 +1,111 @@
+#include "app/media_page.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "infra/app_log.h"
+#include "infra/exception_base.h"
+
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:///";
+constexpr std::string_view kBlankBase = "about:blank";
+
+std::string ToStyle(std::string s, TMediaPathStyle style) {
+  if (style == TMediaPathStyle::Windows) std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+}  // namespace
+
+std::string_view TrimControl(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
+TMediaTarget ResolveMediaAddress(std::string_view address, TMediaPathStyle style,
+                                 const std::filesystem::path& currentDir) {
+  std::string_view a = TrimControl(address);
+  if (a.substr(0, kFilePrefix.size()) == kFilePrefix) {
+    // Posix keeps the root "/" of the path.
+    size_t cut = style == TMediaPathStyle::Windows ? kFilePrefix.size() : kFilePrefix.size() - 1;
+    return {true, ToStyle(std::string(a.substr(cut)), style)};
+  }
+  if (!a.empty()) {
+    std::error_code ec;
+    std::filesystem::path p(std::string{a});
+    std::filesystem::path full =
+        p.is_absolute() ? p
+                        : (currentDir.empty() ? std::filesystem::current_path(ec) : currentDir) / p;
+    if (!ec && std::filesystem::is_regular_file(full, ec) && !ec)
+      return {true, ToStyle(full.lexically_normal().string(), style)};
+  }
+  if (a.find("://") == std::string_view::npos) return {false, "https://" + std::string(a)};
+  return {false, std::string(a)};
+}
+
+TMediaPage::TMediaPage(IMediaView& view) : fView(view) {}
+
+TMediaPage::TMediaPage(IMediaView& view, std::string_view titlePageTemplate)
+    : fView(view), fTitlePage(titlePageTemplate) {}
+
+bool TMediaPage::BuildTitlePage(TDisplaySettings& settings) {
+  try {
+    fTitlePage.BuildTitlePage(settings.Colors.ItemsFillColor, settings.Colors.ItemsFontColor);
+    return true;
+  } catch (const std::exception& e) {
+    // Without a page there is nothing to show; the address is dropped in memory only.
+    AppLogException(e, "BuildTitlePage", 0);
+    settings.TD_TitlePageUrl.clear();
+    return false;
+  }
+}
+
+void TMediaPage::ShowMedia(TDisplaySettings& settings) {
+  if (!settings.DisplayTavroDemo && settings.TD_TitlePageUrl.empty()) return;
+  RT_LastMediaShowTrigger = tsTrue;
+  try {
+    if (settings.DisplayTavroDemo) {
+      if (!BuildTitlePage(settings)) return;
+      if (TrimControl(fTitlePage.Html()).empty()) {
+        settings.TD_TitlePageUrl.clear();
+        return;
+      }
+      fView.SetHtml(fTitlePage.Html(), std::string(kBlankBase));
+    } else {
+      TMediaTarget t = ResolveMediaAddress(settings.TD_TitlePageUrl);
+      if (t.IsFile)
+        fView.NavigateFile(t.Target);
+      else
+        fView.NavigateUrl(t.Target);
+    }
+    fView.SetVisible(true);
+  } catch (const std::exception& e) {
+    // The trigger stays tsTrue: no retry until the next hide.
+    AppLogException(e, "ShowMedia", 0);
+    try {
+      fView.SetVisible(false);
+    } catch (const std::exception& e2) {
+      AppLogException(e2, "ShowMedia", 0);
+    }
+  }
+}
+
+void TMediaPage::HideMedia() {
+  RT_LastMediaShowTrigger = tsFalse;
+  if (fView.IsVisible()) fView.SetVisible(false);
+}
+
+void TMediaPage::TimerTick(TDisplaySettings& settings, bool designMode, bool settingsPageActive,
+                           std::string_view itemsText) {
+  if (designMode || settingsPageActive) {
+    HideMedia();
+    return;
+  }
+  if (!TrimControl(itemsText).empty()) {
+    if (RT_LastMediaShowTrigger != tsFalse) HideMedia();
+  } else if (RT_LastMediaShowTrigger != tsTrue) {
+    ShowMedia(settings);
+  }
+}

@@ -1,0 +1,232 @@
+#include "app/settings_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "infra/app_log.h"
+#include "infra/app_paths.h"
+#include "infra/code_page.h"
+#include "infra/form_loader.h"
+#include "infra/ini_values.h"
+
+namespace settings_store_detail {
+void ApplySecuredTextKey(uint32_t key);
+std::string EncodeSecured(std::string_view text);
+std::optional<std::string> DecodeSecured(std::string_view text);
+}  // namespace settings_store_detail
+
+namespace {
+
+using namespace settings_store_detail;
+
+constexpr const char* kSettings = "Settings";
+constexpr const char* kMedia = "Media";
+constexpr const char* kSecurity = "Security";
+
+// An ini object on the file; when the file cannot be read, an empty one in memory (the
+// buffer then holds its content) and `readError` is set.
+std::unique_ptr<TMemIniFileRQ> OpenIni(const std::string& fileName, std::string& buffer,
+                                       bool& readError, std::string_view who) {
+  readError = false;
+  try {
+    return std::make_unique<TMemIniFileRQ>(fileName);
+  } catch (const std::exception& e) {
+    // A broken settings file must never stop the display: go on with defaults.
+    AppLogException(e, std::string(who) + " " + fileName, 0);
+    readError = true;
+    return std::make_unique<TMemIniFileRQ>(&buffer);
+  }
+}
+
+int ClampLines(int n) {
+  return std::clamp(n, kMinMultiLinesCount, kMaxMultiLinesCount);
+}
+
+}  // namespace
+
+TSettingsPlacement MakeSettingsPlacement(TFormLoaderCustom& loader, IFormPlacement& form) {
+  return {[&loader, &form](TMemIniFileRQ& ini) {
+            loader.LoadFormIniObj(ini, form,
+                                  lfoNoState | lfCenterFormFirstTime | lfAllowCommandLinePos);
+          },
+          [&loader, &form](TMemIniFileRQ& ini) {
+            bool changed = false;
+            loader.SaveFormIniObj(ini, &form, changed, sfoNoState);
+          }};
+}
+
+std::string_view ServerModeName(TTDServerMode mode) {
+  switch (mode) {
+    case tdsmUDP:
+      return "udp";
+    case tdsmTCP:
+      return "tcp";
+    case tdsmHTTP:
+      return "http";
+    default:
+      return "";
+  }
+}
+
+TTDServerMode ServerModeFromName(std::string_view name) {
+  for (TTDServerMode m : {tdsmUDP, tdsmTCP, tdsmHTTP})
+    if (AsciiIEquals(name, ServerModeName(m))) return m;
+  return tdsmUDP;
+}
+
+bool ParseSecuredTextKey(std::string_view text, uint32_t& key) {
+  std::string t = IniTrim(text);
+  std::string_view v = t;
+  if (v.size() > 2 && (v.substr(0, 2) == "0x" || v.substr(0, 2) == "0X"))
+    v.remove_prefix(2);
+  else if (!v.empty() && (v.front() == '$' || v.front() == 'x'))
+    v.remove_prefix(1);
+  if (v.empty() || v.size() > 8) return false;
+  uint32_t r = 0;
+  for (char c : v) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
+    r = r << 4 | static_cast<uint32_t>(d);
+  }
+  key = r;
+  return true;
+}
+
+std::string SecuredTextKeyText(uint32_t key) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08X", key);
+  return buf;
+}
+
+std::string SettingsFileName() {
+  return AppFilePath(dfgtIni, 0);
+}
+
+void LoadSettings(TDisplaySettings& s, const std::string& fileName,
+                  const TSettingsPlacement& placement) {
+  std::string buffer;
+  bool readError;
+  auto ini = OpenIni(fileName, buffer, readError, "LoadSettings");
+
+  // The key must be in place before SecuredHash is decoded.
+  uint32_t key = kDefaultSecuredTextKey;
+  if (!ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), key))
+    key = kDefaultSecuredTextKey;
+  s.SecuredTextKey = key;
+  ApplySecuredTextKey(key);
+
+  s.TD_ServerPort =
+      static_cast<uint16_t>(ini->ReadInteger(kSettings, "ServerPort", kDefaultServerPort) & 0xFFFF);
+  s.TD_ServerMode = ServerModeFromName(ini->ReadString(kSettings, "ServerMode", ""));
+  s.TD_DataSecurityCode.clear();
+  if (auto code = DecodeSecured(ini->ReadString(kSettings, "SecuredHash", "")))
+    s.TD_DataSecurityCode = *code;
+  s.TD_TitlePageUrl = ini->ReadString(kMedia, "TitlePageUrl", "");
+  s.AlwaysOnTop = ReadIniBool(*ini, kSettings, "AlwaysOnTop", false);
+  if (placement.Load) {
+    try {
+      placement.Load(*ini);
+    } catch (const std::exception& e) {
+      // The window keeps its design placement.
+      AppLogException(e, "LoadSettings placement", 0);
+    }
+  }
+  s.WinShowTitleBar = ReadIniBool(*ini, kSettings, "WinShowTitleBar", false);
+  s.DisplayHeight = ini->ReadFloat(kSettings, "DisplayHeight", s.DisplayHeight);
+  s.MultiLinesCount =
+      ClampLines(ini->ReadInteger(kSettings, "MultiLinesCount", kDefaultMultiLinesCount));
+  TDisplayColors& c = s.Colors;
+  c.DisplayTextColor = ReadIniColor(*ini, kSettings, "DisplayTextColor", c.DisplayTextColor);
+  c.DisplayTextGlowColor =
+      ReadIniColor(*ini, kSettings, "DisplayTextGlowColor", c.DisplayTextGlowColor);
+  c.DisplayFillColor = ReadIniColor(*ini, kSettings, "DisplayFillColor", c.DisplayFillColor);
+  c.ItemsFontColor = ReadIniColor(*ini, kSettings, "ItemsFontColor", c.DisplayTextColor);
+  c.ItemsFontGlowColor =
+      ReadIniColor(*ini, kSettings, "ItemsFontGlowColor", c.DisplayTextGlowColor);
+  c.ItemsFillColor = ReadIniColor(*ini, kSettings, "ItemsFillColor", c.ItemsFillColor);
+  s.DisplayTavroDemo = ReadIniBool(*ini, kSettings, "DisplayTavroDemo", true);
+  s.ServiceCodes = ini->ReadString(kSettings, "ServiceCodes", kDefaultServiceCodes);
+}
+
+bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
+                  const TSettingsPlacement& placement) {
+  std::unique_ptr<TMemIniFileRQ> ini;
+  try {
+    ini = std::make_unique<TMemIniFileRQ>(fileName);
+  } catch (const std::exception& e) {
+    // Replacing a file we could not read would lose whatever it held: move it aside and
+    // start a fresh one.
+    AppLogException(e, "SaveSettings " + fileName, 0);
+    std::error_code ec;
+    std::filesystem::rename(fileName, fileName + ".bak", ec);
+    if (ec) {
+      AppLog(nullptr, 0, "SaveSettings: cannot move " + fileName + " aside: " + ec.message());
+      return false;
+    }
+    try {
+      ini = std::make_unique<TMemIniFileRQ>(fileName);
+    } catch (const std::exception& e2) {
+      AppLogException(e2, "SaveSettings " + fileName, 0);
+      return false;
+    }
+  }
+
+  ini->WriteInteger(kSettings, "ServerPort", s.TD_ServerPort);
+  ini->WriteString(kSettings, "ServerMode", ServerModeName(s.TD_ServerMode));
+  // The secured form is salted: an unchanged code keeps its stored text.
+  auto stored = DecodeSecured(ini->ReadString(kSettings, "SecuredHash", ""));
+  if (s.TD_DataSecurityCode.empty() || !ini->ValueExists(kSettings, "SecuredHash") || !stored ||
+      *stored != s.TD_DataSecurityCode)
+    ini->WriteString(
+        kSettings, "SecuredHash",
+        s.TD_DataSecurityCode.empty() ? std::string() : EncodeSecured(s.TD_DataSecurityCode));
+  ini->WriteString(kMedia, "TitlePageUrl", s.TD_TitlePageUrl);
+  ini->WriteFloat(kSettings, "DisplayHeight", s.DisplayHeight);
+  ini->WriteString(kSettings, "AlwaysOnTop", BoolToIniText(s.AlwaysOnTop));
+  if (placement.Save) {
+    try {
+      placement.Save(*ini);
+    } catch (const std::exception& e) {
+      AppLogException(e, "SaveSettings placement", 0);
+    }
+  }
+  ini->WriteString(kSettings, "WinShowTitleBar", BoolToIniText(s.WinShowTitleBar));
+  ini->WriteInteger(kSettings, "MultiLinesCount", ClampLines(s.MultiLinesCount));
+  ini->WriteString(kSettings, "DisplayTavroDemo", BoolToIniText(s.DisplayTavroDemo));
+  const TDisplayColors& c = s.Colors;
+  WriteIniColor(*ini, kSettings, "DisplayFillColor", c.DisplayFillColor);
+  WriteIniColor(*ini, kSettings, "DisplayTextColor", c.DisplayTextColor);
+  WriteIniColor(*ini, kSettings, "DisplayTextGlowColor", c.DisplayTextGlowColor);
+  WriteIniColor(*ini, kSettings, "ItemsFillColor", c.ItemsFillColor);
+  WriteIniColor(*ini, kSettings, "ItemsFontColor", c.ItemsFontColor);
+  WriteIniColor(*ini, kSettings, "ItemsFontGlowColor", c.ItemsFontGlowColor);
+  // Written only where someone chose them: a fresh file keeps the built-in values implicit.
+  if (ini->ValueExists(kSettings, "ServiceCodes") || s.ServiceCodes != kDefaultServiceCodes)
+    ini->WriteString(kSettings, "ServiceCodes", s.ServiceCodes);
+  uint32_t storedKey;
+  bool keyStored = ini->ValueExists(kSecurity, "SecuredTextKey");
+  bool keySame = ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), storedKey) &&
+                 storedKey == s.SecuredTextKey;
+  if ((keyStored && !keySame) || (!keyStored && s.SecuredTextKey != kDefaultSecuredTextKey))
+    ini->WriteString(kSecurity, "SecuredTextKey", SecuredTextKeyText(s.SecuredTextKey));
+
+  try {
+    ini->UpdateFile();
+    return true;
+  } catch (const std::exception& e) {
+    AppLogException(e, "SaveSettings " + fileName, 0);
+    return false;
+  }
+}

@@ -1,0 +1,393 @@
+#include "app/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/color_presets.h"
+#include "infra/form_loader.h"
+
+// secured_text.h cannot be included next to display_settings.h (both define the default
+// key); the two calls the tests need.
+uint32_t SecuredTextKey();
+void SetSecuredTextKey(uint32_t key);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TFakeForm : public IFormPlacement {
+ public:
+  std::string FormName() const override { return "TavroDspFrm"; }
+  TFormRect Bounds() const override { return bounds; }
+  void SetBounds(const TFormRect& r) override { bounds = r; }
+  int ClientWidth() const override { return 799; }
+  int ClientHeight() const override { return 567; }
+  TFormWindowState WindowState() const override { return wsNormal; }
+  void SetWindowState(TFormWindowState) override {}
+  TFormBorderStyle BorderStyle() const override { return bsNone; }
+  void SetBorderStyle(TFormBorderStyle) override {}
+  int ScreenWidth() const override { return 1920; }
+  int ScreenHeight() const override { return 1080; }
+  std::vector<TFormRect> MonitorWorkAreas() const override { return {{0, 0, 1920, 1040}}; }
+  TFormRect bounds{0, 0, 799, 567};
+};
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tavro_settings_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    file = (dir / "TavroDisplay.ini").string();
+    loader.GetFormPosValue = [](std::string&) { return false; };
+  }
+  void TearDown() override {
+    SetSecuredTextKey(0x510E527F);
+    fs::remove_all(dir);
+  }
+  void Write(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+  std::string Read(const std::string& name = {}) const {
+    std::ifstream in(name.empty() ? file : name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // Settings as the window has them before LoadSettings: preset 1 applied.
+  static TDisplaySettings Fresh() {
+    TDisplaySettings s;
+    ApplyColorPreset(1, s.Colors);
+    return s;
+  }
+  TDisplaySettings Load() {
+    TDisplaySettings s = Fresh();
+    LoadSettings(s, file, MakeSettingsPlacement(loader, form));
+    return s;
+  }
+  bool Save(const TDisplaySettings& s) {
+    return SaveSettings(s, file, MakeSettingsPlacement(loader, form));
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  fs::path dir;
+  std::string file;
+  TFormLoader loader;
+  TFakeForm form;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, FirstStartWritesEveryKeyInOrder) {
+  TDisplaySettings s = Load();
+  EXPECT_EQ(form.bounds, (TFormRect{(1920 - 799) / 2, (1080 - 567) / 2, 799, 567}));
+  EXPECT_FALSE(fs::exists(file));  // loading writes nothing
+  ASSERT_TRUE(Save(s));
+  EXPECT_EQ(Read(),
+            "[Settings]\r\n"
+            "ServerPort=9110\r\n"
+            "ServerMode=udp\r\n"
+            "SecuredHash=\r\n"
+            "DisplayHeight=129\r\n"
+            "AlwaysOnTop=0\r\n"
+            "WinShowTitleBar=0\r\n"
+            "MultiLinesCount=15\r\n"
+            "DisplayTavroDemo=1\r\n"
+            "DisplayFillColor=#FFA500FF\r\n"
+            "DisplayTextColor=#202020FF\r\n"
+            "DisplayTextGlowColor=#F5FFFAFF\r\n"
+            "ItemsFillColor=#F0F0F0FF\r\n"
+            "ItemsFontColor=#202020FF\r\n"
+            "ItemsFontGlowColor=#F5FFFAFF\r\n"
+            "[Media]\r\n"
+            "TitlePageUrl=\r\n"
+            "[Forms\\TavroDspFrm]\r\n"
+            "Left=560\r\n"
+            "Top=256\r\n"
+            "Width=799\r\n"
+            "Height=567\r\n");
+}
+
+TEST_F(SettingsStoreTest, PlacementStepRunsBetweenAlwaysOnTopAndWinShowTitleBar) {
+  std::vector<std::string> seen;
+  TSettingsPlacement p{[&](TMemIniFileRQ& ini) {
+                         seen.push_back("load");
+                         EXPECT_TRUE(ini.ValueExists("Settings", "AlwaysOnTop"));
+                       },
+                       [&](TMemIniFileRQ& ini) {
+                         seen.push_back("save");
+                         EXPECT_TRUE(ini.ValueExists("Settings", "AlwaysOnTop"));
+                         EXPECT_FALSE(ini.ValueExists("Settings", "WinShowTitleBar"));
+                         ini.WriteInteger("Forms\\X", "Left", 1);
+                       }};
+  TDisplaySettings s = Fresh();
+  ASSERT_TRUE(SaveSettings(s, file, p));
+  LoadSettings(s, file, p);
+  EXPECT_EQ(seen, (std::vector<std::string>{"save", "load"}));
+}
+
+TEST_F(SettingsStoreTest, ValueForms) {
+  struct Case {
+    const char* lines;
+    TTDServerMode mode;
+    uint16_t port;
+    bool onTop;
+  };
+  const Case cases[] = {
+      {"ServerMode=HTTP\r\nAlwaysOnTop=ano", tdsmHTTP, 9110, true},
+      {"ServerMode=serial\r\nAlwaysOnTop=Yes", tdsmUDP, 9110, true},
+      {"ServerMode=Tcp\r\nServerPort=70000\r\nAlwaysOnTop=2", tdsmTCP, 4464, false},
+      {"ServerMode=\r\nServerPort=0x2396\r\nAlwaysOnTop=-1", tdsmUDP, 9110, true},
+      {"ServerPort=abc\r\nAlwaysOnTop=ne", tdsmUDP, 9110, false},
+  };
+  for (const auto& c : cases) {
+    Write(std::string("[settings]\r\n") + c.lines + "\r\n");
+    TDisplaySettings s = Load();
+    EXPECT_EQ(s.TD_ServerMode, c.mode) << c.lines;
+    EXPECT_EQ(s.TD_ServerPort, c.port) << c.lines;
+    EXPECT_EQ(s.AlwaysOnTop, c.onTop) << c.lines;
+  }
+}
+
+TEST_F(SettingsStoreTest, ServerModeWrittenLowerCase) {
+  TDisplaySettings s = Fresh();
+  for (auto [mode, text] : {std::pair{tdsmHTTP, "http"}, {tdsmTCP, "tcp"}, {tdsmUnknown, ""}}) {
+    s.TD_ServerMode = mode;
+    ASSERT_TRUE(SaveSettings(s, file));
+    EXPECT_NE(Read().find(std::string("ServerMode=") + text + "\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(SettingsStoreTest, NumbersAndSwitches) {
+  Write(
+      "[Settings]\r\nDisplayHeight=152.5\r\nMultiLinesCount=99\r\nWinShowTitleBar=true\r\n"
+      "DisplayTavroDemo=no\r\n[Media]\r\nTitlePageUrl=file:///C:/media/index.html\r\n");
+  TDisplaySettings s = Load();
+  EXPECT_DOUBLE_EQ(s.DisplayHeight, 152.5);
+  EXPECT_EQ(s.MultiLinesCount, 50);
+  EXPECT_TRUE(s.WinShowTitleBar);
+  EXPECT_FALSE(s.DisplayTavroDemo);
+  EXPECT_EQ(s.TD_TitlePageUrl, "file:///C:/media/index.html");
+  Write("[Settings]\r\nMultiLinesCount=2\r\nDisplayHeight=152,5\r\n");
+  s = Fresh();
+  s.DisplayHeight = 200;  // the band's current height is the default
+  LoadSettings(s, file);
+  EXPECT_EQ(s.MultiLinesCount, 6);
+  EXPECT_DOUBLE_EQ(s.DisplayHeight, 200);
+}
+
+TEST_F(SettingsStoreTest, ItemsTextAndGlowDefaultToTheDisplayColoursJustRead) {
+  Write("[Settings]\r\nDisplayTextColor=#FF0000\r\nDisplayTextGlowColor=#00FF0080\r\n");
+  TDisplaySettings s = Load();
+  EXPECT_EQ(s.Colors.DisplayTextColor, 0xFFFF0000u);
+  EXPECT_EQ(s.Colors.ItemsFontColor, 0xFFFF0000u);
+  EXPECT_EQ(s.Colors.ItemsFontGlowColor, 0x8000FF00u);
+  EXPECT_EQ(s.Colors.ItemsFillColor, 0xFFF0F0F0u);
+  EXPECT_EQ(s.Colors.DisplayFillColor, 0xFFFFA500u);
+
+  // Other keys present: they win; bad texts fall back.
+  Write(
+      "[Settings]\r\nDisplayTextColor=#FF0000\r\nItemsFontColor=claBlue\r\n"
+      "ItemsFillColor=#GG0000FF\r\n");
+  s = Fresh();
+  ApplyColorPreset(3, s.Colors);  // "current" colours are whatever is applied
+  LoadSettings(s, file);
+  EXPECT_EQ(s.Colors.ItemsFontColor, 0xFF0000FFu);
+  EXPECT_EQ(s.Colors.ItemsFillColor, 0xFF202020u);
+  EXPECT_EQ(s.Colors.ItemsFontGlowColor, 0x80FFFFFFu);
+}
+
+TEST_F(SettingsStoreTest, HandEditedFileKeepsEverythingAndOnlyChangedLinesChange) {
+  const std::string edited =
+      "; TavroDisplay settings, edited by hand\r\n"
+      "stray line before sections\r\n"
+      "\r\n"
+      "[Settings]\r\n"
+      "# the port the cash register talks to\r\n"
+      "ServerPort = 9200\r\n"
+      "ServerMode=tcp\r\n"
+      "Unknown=keep me\r\n"
+      "MultiLinesCount=20\r\n"
+      "// closing comment\r\n"
+      "\r\n"
+      "[Other]\r\n"
+      "Foo = Bar\r\n"
+      "[Media]\r\n"
+      "TitlePageUrl=https://promo.example.invalid/\r\n"
+      "[Forms\\TavroDspFrm]\r\n"
+      "Left=100\r\n"
+      "Top=100\r\n"
+      "Width=800\r\n"
+      "Height=600\r\n";
+  Write(edited);
+  TDisplaySettings s = Load();
+  EXPECT_EQ(s.TD_ServerPort, 9200);
+  EXPECT_EQ(form.bounds, (TFormRect{100, 100, 800, 600}));
+  ASSERT_TRUE(Save(s));
+  std::string first = Read();
+  std::vector<std::string> lines = Lines(first);
+  // Every hand-made line is still there, in its order; "Key = Value" loses its blanks.
+  std::vector<std::string> want = {"; TavroDisplay settings, edited by hand\r",
+                                   "stray line before sections\r",
+                                   "\r",
+                                   "[Settings]\r",
+                                   "# the port the cash register talks to\r",
+                                   "ServerPort=9200\r",
+                                   "ServerMode=tcp\r",
+                                   "Unknown=keep me\r",
+                                   "MultiLinesCount=20\r",
+                                   "// closing comment\r",
+                                   "\r",
+                                   "SecuredHash=\r"};
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + want.size()), want);
+  EXPECT_NE(first.find("[Other]\r\nFoo=Bar\r\n[Media]\r\nTitlePageUrl=https://promo"),
+            std::string::npos);
+  EXPECT_NE(first.find("[Forms\\TavroDspFrm]\r\nLeft=100\r\nTop=100\r\nWidth=800\r\nHeight=600"),
+            std::string::npos);
+
+  // A second save with one change touches one line only.
+  s = Load();
+  s.Colors.ItemsFillColor = 0xFF202020;
+  ASSERT_TRUE(Save(s));
+  std::vector<std::string> after = Lines(Read());
+  ASSERT_EQ(after.size(), lines.size());
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] != after[i]) changed.push_back(after[i]);
+  EXPECT_EQ(changed, (std::vector<std::string>{"ItemsFillColor=#202020FF\r"}));
+}
+
+TEST_F(SettingsStoreTest, AccessCodeIsStoredSecuredAndStableAcrossSaves) {
+  TDisplaySettings s = Fresh();
+  s.TD_DataSecurityCode = "123-456";
+  ASSERT_TRUE(SaveSettings(s, file));
+  std::string first = Read();
+  EXPECT_EQ(first.find("123-456"), std::string::npos);
+  EXPECT_NE(first.find("SecuredHash="), std::string::npos);
+  EXPECT_EQ(first.find("SecuredHash=\r\n"), std::string::npos);
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_EQ(Read(), first);  // the salted text is not renewed for the same code
+  EXPECT_EQ(Load().TD_DataSecurityCode, "123-456");
+
+  s.TD_DataSecurityCode.clear();
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_NE(Read().find("SecuredHash=\r\n"), std::string::npos);
+
+  Write("[Settings]\r\nSecuredHash=not-a-secured-text\r\n");
+  TDisplaySettings t = Fresh();
+  t.TD_DataSecurityCode = "999-999";
+  LoadSettings(t, file);
+  EXPECT_TRUE(t.TD_DataSecurityCode.empty());
+}
+
+TEST_F(SettingsStoreTest, ServiceCodesAndKeyWrittenOnlyWhenPresentOrChanged) {
+  TDisplaySettings s = Load();
+  EXPECT_EQ(s.ServiceCodes, "417-263,417-268");
+  EXPECT_EQ(s.SecuredTextKey, 0x510E527Fu);
+  ASSERT_TRUE(Save(s));
+  EXPECT_EQ(Read().find("ServiceCodes"), std::string::npos);
+  EXPECT_EQ(Read().find("[Security]"), std::string::npos);
+
+  // Present in the file (even with the default value or empty): kept and written back.
+  Write("[Settings]\r\nServiceCodes=\r\n[Security]\r\nSecuredTextKey=0x510e527f\r\n");
+  s = Load();
+  EXPECT_EQ(s.ServiceCodes, "");
+  ASSERT_TRUE(Save(s));
+  EXPECT_NE(Read().find("ServiceCodes=\r\n"), std::string::npos);
+  EXPECT_NE(Read().find("[Security]\r\nSecuredTextKey=0x510e527f\r\n"), std::string::npos);
+
+  // Changed from the default: written.
+  fs::remove(file);
+  s = Fresh();
+  s.ServiceCodes = "417-263";
+  s.SecuredTextKey = 0x0000ABCD;
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_NE(Read().find("ServiceCodes=417-263\r\n"), std::string::npos);
+  EXPECT_NE(Read().find("[Security]\r\nSecuredTextKey=0000ABCD\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, SecuredTextKeyIsAppliedBeforeTheCodeIsRead) {
+  TDisplaySettings s = Fresh();
+  s.SecuredTextKey = 0x12345678;
+  SetSecuredTextKey(0x12345678);
+  s.TD_DataSecurityCode = "321-654";
+  ASSERT_TRUE(SaveSettings(s, file));
+  SetSecuredTextKey(0x510E527F);
+
+  TDisplaySettings t = Load();
+  EXPECT_EQ(t.SecuredTextKey, 0x12345678u);
+  EXPECT_EQ(SecuredTextKey(), 0x12345678u);
+  EXPECT_EQ(t.TD_DataSecurityCode, "321-654");
+
+  // A bad key text falls back to the built-in key (and the code no longer decodes).
+  std::string text = Read();
+  text.replace(text.find("12345678"), 8, "XYZ");
+  Write(text);
+  t = Load();
+  EXPECT_EQ(t.SecuredTextKey, 0x510E527Fu);
+  EXPECT_EQ(SecuredTextKey(), 0x510E527Fu);
+  EXPECT_TRUE(t.TD_DataSecurityCode.empty());
+}
+
+TEST_F(SettingsStoreTest, KeyTextForms) {
+  uint32_t k = 0;
+  EXPECT_TRUE(ParseSecuredTextKey(" 510E527F ", k));
+  EXPECT_EQ(k, 0x510E527Fu);
+  EXPECT_TRUE(ParseSecuredTextKey("$ff", k));
+  EXPECT_EQ(k, 0xFFu);
+  EXPECT_TRUE(ParseSecuredTextKey("0xFFFFFFFF", k));
+  EXPECT_EQ(k, 0xFFFFFFFFu);
+  for (const char* bad : {"", "0x", "123456789", "12G4", "-1"})
+    EXPECT_FALSE(ParseSecuredTextKey(bad, k)) << bad;
+  EXPECT_EQ(SecuredTextKeyText(0xAB), "000000AB");
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsNotOverwrittenByLoading) {
+  // Half-written UTF-16 file: byte order mark, then an odd number of bytes.
+  const std::string broken = std::string("\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\r\0\n\0P", 27);
+  Write(broken);
+  TDisplaySettings s = Fresh();
+  s.TD_DataSecurityCode = "old";
+  EXPECT_NO_THROW(LoadSettings(s, file, MakeSettingsPlacement(loader, form)));
+  TDisplaySettings d = Fresh();
+  EXPECT_EQ(s.TD_ServerPort, d.TD_ServerPort);
+  EXPECT_EQ(s.TD_ServerMode, d.TD_ServerMode);
+  EXPECT_TRUE(s.TD_DataSecurityCode.empty());
+  EXPECT_EQ(s.Colors, d.Colors);
+  EXPECT_EQ(s.MultiLinesCount, 15);
+  EXPECT_EQ(form.bounds.Left, (1920 - 799) / 2);  // first-start centring
+  EXPECT_EQ(Read(), broken);
+
+  // A real save replaces it, keeping the old bytes beside it.
+  s.TD_ServerPort = 9300;
+  ASSERT_TRUE(Save(s));
+  EXPECT_EQ(Read(file + ".bak"), broken);
+  EXPECT_EQ(Load().TD_ServerPort, 9300);
+}
+
+TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileNeverStopsTheProgram) {
+  fs::create_directories(file);
+  TDisplaySettings s = Fresh();
+  EXPECT_NO_THROW(LoadSettings(s, file));
+  EXPECT_EQ(s.TD_ServerPort, 9110);
+  // Saving moves the folder aside and writes the file.
+  EXPECT_TRUE(SaveSettings(s, file));
+  EXPECT_TRUE(fs::is_directory(file + ".bak"));
+  EXPECT_EQ(Load().TD_ServerPort, 9110);
+}
+
+TEST_F(SettingsStoreTest, MissingFolderMakesSaveFailWithoutRaising) {
+  TDisplaySettings s = Fresh();
+  EXPECT_FALSE(SaveSettings(s, (dir / "no" / "such" / "x.ini").string()));
+}

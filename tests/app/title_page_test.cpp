@@ -1,0 +1,106 @@
+#include "app/title_page.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "infra/resources.h"
+
+TEST(TitlePageColors, HtmlColourTexts) {
+  EXPECT_EQ(ColorToHtmlShort(0xFFF0A01B), "#F0A01B");
+  EXPECT_EQ(ColorToHtmlShort(0x00000000), "#000000");
+  EXPECT_EQ(ColorToHtmlLong(0x40DCDCDC), "#DCDCDC40");
+  EXPECT_EQ(ColorToHtmlLong(0xFF0000FF), "#0000FFFF");
+}
+
+TEST(TitlePageColors, LuminanceAndContrastFollowWcag) {
+  EXPECT_DOUBLE_EQ(RelativeLuminance(0xFF000000), 0.0);
+  EXPECT_NEAR(RelativeLuminance(0xFFFFFFFF), 1.0, 1e-12);
+  EXPECT_NEAR(RelativeLuminance(0x00FFFFFF), 1.0, 1e-12);  // alpha ignored
+  EXPECT_NEAR(ContrastRatio(1.0, 0.0), 21.0, 1e-12);
+  EXPECT_DOUBLE_EQ(ContrastRatio(0.2, 0.6), ContrastRatio(0.6, 0.2));
+  // Linear segment below 0.04045: channel 10 -> 10/255/12.92.
+  EXPECT_NEAR(RelativeLuminance(0xFF0A0A0A), 10 / 255.0 / 12.92, 1e-12);
+}
+
+TEST(TitlePageColors, CaptionBoxGreySearch) {
+  struct Case {
+    TAlphaColor fill;
+    const char* want;
+  };
+  const Case cases[] = {
+      {0xFFF0F0F0, "#28282840"},  // light fill: darkest-first, 40 already qualifies
+      {0xFF202020, "#DCDCDC40"},  // dark fill: lightest-first, 220 qualifies
+      {0xFFFFFFFF, "#28282840"},
+      {0xFF000000, "#DCDCDC40"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColorToHtmlLong(CaptionBoxColor(c.fill)), c.want);
+}
+
+TEST(TitlePageColors, MidFillSearchStopsAtFirstQualifyingGrey) {
+  // Orange fill (L ~ 0.48): from 220 down, the first grey with contrast >= 3 is dark.
+  TAlphaColor box = CaptionBoxColor(0xFFFFA500);
+  unsigned g = box & 0xFF;
+  double lf = RelativeLuminance(0xFFFFA500);
+  auto grey = [](unsigned v) { return 0xFF000000u | (v << 16) | (v << 8) | v; };
+  EXPECT_GE(ContrastRatio(RelativeLuminance(grey(g)), lf), 3.0);
+  for (unsigned t = 220; t > g; --t) EXPECT_LT(ContrastRatio(RelativeLuminance(grey(t)), lf), 3.0);
+  EXPECT_EQ(box >> 24, 0x40u);
+}
+
+TEST(TitlePageTemplate, PlaceholdersReplacedExactlyAndEverywhere) {
+  std::string page =
+      FillTitlePageTemplate("a %bgcolor% b %fontcolor% c %boxcolor% %bgcolor% %BGCOLOR% %bgcolor",
+                            0xFFF0F0F0, 0xFF202020);
+  EXPECT_EQ(page, "a #F0F0F0 b #202020 c #28282840 #F0F0F0 %BGCOLOR% %bgcolor");
+}
+
+TEST(TitlePageTemplate, BuiltInPageHasTheSlideshow) {
+  std::string_view t = kTitlePageTemplate;
+  for (const char* ph : {"%bgcolor%", "%fontcolor%", "%boxcolor%"})
+    EXPECT_NE(t.find(ph), std::string_view::npos) << ph;
+  std::string page = FillTitlePageTemplate(t, 0xFF202020, 0xFFE0E0E0);
+  EXPECT_EQ(page.find('%' + std::string("bgcolor%")), std::string::npos);
+  EXPECT_NE(page.find("lang=\"cs\""), std::string::npos);
+  EXPECT_NE(page.find("<title>Tavro Display</title>"), std::string::npos);
+  EXPECT_NE(page.find("IE=Edge"), std::string::npos);
+  EXPECT_NE(page.find("#DCDCDC40"), std::string::npos);
+  EXPECT_NE(page.find("8000"), std::string::npos);
+  // Four distinct PNG data addresses in the list (the first also in the initial <img>).
+  std::regex png("\"data:image/png;base64,([A-Za-z0-9+/=]+)\"");
+  std::set<std::string> images;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), png); it != std::sregex_iterator();
+       ++it)
+    images.insert((*it)[1]);
+  EXPECT_EQ(images.size(), 4u);
+  for (const char* cap : {"\"1/4\"", "\"2/4\"", "\"3/4\"", "\"4/4\""})
+    EXPECT_NE(page.find(cap), std::string::npos) << cap;
+}
+
+TEST(TitlePageBuilder, RebuildsOnlyWhenItemsColoursChange) {
+  TTitlePageBuilder b("bg=%bgcolor% fg=%fontcolor%");
+  EXPECT_EQ(b.RT_tavrodspdemohtml_bgcolor, 0xFFFFFFFFu);
+  EXPECT_EQ(b.RT_tavrodspdemohtml_textcolor, 0xFF000000u);
+  EXPECT_TRUE(b.BuildTitlePage(0xFFF0F0F0, 0xFF202020));
+  EXPECT_EQ(b.Html(), "bg=#F0F0F0 fg=#202020");
+  EXPECT_FALSE(b.BuildTitlePage(0xFFF0F0F0, 0xFF202020));
+  EXPECT_TRUE(b.BuildTitlePage(0xFF202020, 0xFF202020));  // fill changed
+  EXPECT_EQ(b.Html(), "bg=#202020 fg=#202020");
+  EXPECT_TRUE(b.BuildTitlePage(0xFF202020, 0xFF10E060));  // text changed
+  EXPECT_EQ(b.Html(), "bg=#202020 fg=#10E060");
+}
+
+TEST(TitlePageBuilder, InitialColoursStillBuildWhenPageIsEmpty) {
+  // The very first build for white on black must not be skipped just because the colours
+  // equal the initial ones.
+  TTitlePageBuilder b("x%bgcolor%");
+  EXPECT_TRUE(b.BuildTitlePage(0xFFFFFFFF, 0xFF000000));
+  EXPECT_EQ(b.Html(), "x#FFFFFF");
+}
+
+TEST(TitlePageBuilder, ByteOrderMarkIsNotPartOfThePage) {
+  TTitlePageBuilder b("\xEF\xBB\xBF<p>%fontcolor%</p>");
+  b.BuildTitlePage(0xFF000000, 0xFF123456);
+  EXPECT_EQ(b.Html(), "<p>#123456</p>");
+}
