@@ -193,6 +193,19 @@ TEST(SendArgs, DocOptions) {
   EXPECT_EQ(o.doc.mode, TSendDocMode::sdmData);
 }
 
+TEST(SendArgs, KeyIsHexadecimalAsInTheIniFile) {
+  struct Case {
+    const char* text;
+    uint32_t key;
+  };
+  for (const Case& c : {Case{"12345678", 0x12345678u}, Case{"0x510E527F", 0x510E527Fu},
+                        Case{"$abc", 0xABCu}, Case{"xFF", 0xFFu}})
+    EXPECT_EQ(ParseSendArgs({"encode", "code", "--key", c.text, "123-456"}).securedKey, c.key)
+        << c.text;
+  for (const char* bad : {"", "0x", "123456789", "-1", "12g4", "0x-1"})
+    EXPECT_THROW(ParseSendArgs({"encode", "code", "--key", bad, "123-456"}), ESendUsage) << bad;
+}
+
 TEST(SendArgs, DiscoverDefaults) {
   TSendOptions o = ParseSendArgs({"discover"});
   EXPECT_EQ(o.command, TSendCommand::scDiscover);

@@ -91,8 +91,8 @@ Options:
   --cacert FILE     HTTPS: verify the certificate against this PEM file
                     (default: the system CA store)
   --server-name N   HTTPS: name expected in the certificate and sent as SNI (default HOST)
-  --key KEY         secured-text key when the display overrides the built-in one
-                    ([Security] SecuredTextKey), hexadecimal with 0x or decimal
+  --key KEY         secured-text key when the display overrides the built-in one:
+                    the hexadecimal value of [Security] SecuredTextKey in its ini file
 )";
 
 const char* const kEncodeHelp =
@@ -220,20 +220,21 @@ double ParseSeconds(std::string_view text) {
   return v;
 }
 
+// Hexadecimal as in the display's ini file ([Security] SecuredTextKey): up to 8 digits,
+// optionally after "0x", "$" or "x".
 uint32_t ParseKey(std::string_view text) {
-  uint64_t v = 0;
   std::string_view digits = text;
-  int base = 10;
-  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+  if (digits.size() > 2 && (digits.starts_with("0x") || digits.starts_with("0X")))
     digits.remove_prefix(2);
-    base = 16;
-  }
+  else if (!digits.empty() && (digits.front() == '$' || digits.front() == 'x'))
+    digits.remove_prefix(1);
+  uint32_t v = 0;
   const char* end = digits.data() + digits.size();
-  auto [p, ec] = std::from_chars(digits.data(), end, v, base);
-  if (digits.empty() || ec != std::errc() || p != end || v > 0xFFFFFFFFu)
-    throw ESendUsage("--key: expected a 32-bit number (0x... or decimal), got \"" +
+  auto [p, ec] = std::from_chars(digits.data(), end, v, 16);
+  if (digits.empty() || digits.size() > 8 || ec != std::errc() || p != end)
+    throw ESendUsage("--key: expected up to 8 hexadecimal digits as in SecuredTextKey, got \"" +
                      std::string(text) + "\"");
-  return static_cast<uint32_t>(v);
+  return v;
 }
 
 std::string CheckedCode(std::string_view code) {
