@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "infra/bearer_token.h"
+#include "net/discovery_server.h"
 #include "send_net.h"
 #include "send_run.h"
 #include "send_test_tls.h"
@@ -305,6 +306,24 @@ TEST(SendDiscovery, NoAnswerExitsWithOne) {
   EXPECT_NE(err.find("no display answered"), std::string::npos);
   ASSERT_FALSE(responder.fRequests.empty());
   EXPECT_EQ(responder.fRequests[0], R"({"net_disc":"otherdisplay","mode":"req"})");
+}
+
+TEST(SendDiscovery, TheDisplaysResponderAnswers) {
+  TDiscoveryServer responder(nullptr);
+  responder.DiscoveryPort = ClosedUdpPort();
+  responder.DiscoveryId = "tavrodisplay";
+  responder.ServerModeReturned = slmHTTP;
+  responder.ServerPortReturned = 9443;
+  responder.Start();
+  std::string out;
+  EXPECT_EQ(RunArgs({"discover", "--to", "127.0.0.1", "--port",
+                     std::to_string(responder.DiscoveryPort), "--timeout", "0.5"},
+                    &out),
+            kSendExitOk);
+  std::string host = TDiscoveryServer::HostName();
+  EXPECT_EQ(out, "host=" + (host.empty() ? std::string("-") : host) +
+                     " mode=http port=9443 address=127.0.0.1\n");
+  responder.Stop();
 }
 
 }  // namespace
