@@ -5,12 +5,13 @@
 #include <mutex>
 
 #include "infra/log_rq.h"
+#include "infra/log_snapshot.h"
 
 namespace {
 
 // Readers take a reference for the duration of one message, so freeing the log while
 // another thread logs is safe.
-std::atomic<std::shared_ptr<TLogRQBase>> gLog;
+TSharedSnapshot<TLogRQBase> gLog;
 std::mutex gCreateLock;
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "infra/code_page.h"
+#include "infra/log_snapshot.h"
 #include "infra/resources.h"
 
 namespace {
@@ -17,9 +18,11 @@ using TTablePtr = std::shared_ptr<const TErrorTable>;
 using TListPtr = std::shared_ptr<const std::vector<int32_t>>;
 
 // Replaced whole, so readers on any thread never see a half-built table.
-std::atomic<TTablePtr> gTable{std::make_shared<const TErrorTable>()};
-std::atomic<TListPtr> gInfoList{std::make_shared<const std::vector<int32_t>>()};
-std::atomic<TListPtr> gNoErrFileList{std::make_shared<const std::vector<int32_t>>()};
+TSharedSnapshot<const TErrorTable> gTable{std::make_shared<const TErrorTable>()};
+TSharedSnapshot<const std::vector<int32_t>> gInfoList{
+    std::make_shared<const std::vector<int32_t>>()};
+TSharedSnapshot<const std::vector<int32_t>> gNoErrFileList{
+    std::make_shared<const std::vector<int32_t>>()};
 
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
@@ -56,7 +59,7 @@ int32_t MainForList(int32_t n) {
   return n > kErrE ? (n - kErrE) / 100 : n;
 }
 
-bool InList(const std::atomic<TListPtr>& list, int32_t n) {
+bool InList(const TSharedSnapshot<const std::vector<int32_t>>& list, int32_t n) {
   TListPtr l = list.load();
   if (l->empty()) return false;
   return std::find(l->begin(), l->end(), MainForList(n)) != l->end();

@@ -88,7 +88,17 @@ void TLogProviderSysLog::SetHostAddress(const std::string& value) {
   RT_Host = host;
   RT_Port = port;
   fSocket.reset();
+  fResolved = false;
   fDisabledUntil = INT64_MIN;
+  // A numeric address needs no lookup: known at once, so no message is ever dropped for it.
+  boost::system::error_code ec;
+  auto addr = asio::ip::make_address(host, ec);
+  if (!ec) {
+    fSocket = std::make_unique<TSocket>();
+    fSocket->endpoint = udp::endpoint(addr, port);
+    fSocket->resolved = true;
+    fResolved = true;
+  }
 }
 
 std::string TLogProviderSysLog::Host() const {
@@ -127,7 +137,15 @@ bool TLogProviderSysLog::IsPaused() const {
 
 void TLogProviderSysLog::WriteLog(const TLogData& data, TLogDataRT& rt) {
   if (rt.LDRTS_LogWriteOptions & lwoFileSkipThis) return;
-  std::unique_lock lock(fSendLock);
+  if (Tick() < fDisabledUntil.load()) return;
+  // While the address is not resolved yet, one thread resolves (possibly slowly, for a host
+  // name) and the others drop their message instead of waiting for it.
+  std::unique_lock lock(fSendLock, std::defer_lock);
+  if (fResolved.load()) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    return;
+  }
   if (Tick() < fDisabledUntil.load()) return;
   try {
     TSysLogMsgRQ msg;
@@ -155,7 +173,10 @@ void TLogProviderSysLog::WriteLog(const TLogData& data, TLogDataRT& rt) {
 
 // Send lock held.
 bool TLogProviderSysLog::SendDatagram(const std::string& bytes) {
-  if (fSend) return fSend(RT_Host, RT_Port, bytes);
+  if (fSend) {
+    fResolved = true;
+    return fSend(RT_Host, RT_Port, bytes);
+  }
   if (!fSocket) fSocket = std::make_unique<TSocket>();
   TSocket& s = *fSocket;
   boost::system::error_code ec;
@@ -175,6 +196,7 @@ bool TLogProviderSysLog::SendDatagram(const std::string& bytes) {
       s.endpoint = results.begin()->endpoint();
     }
     s.resolved = true;
+    fResolved = true;
   }
   if (!s.socket.is_open() || s.socket.local_endpoint(ec).protocol() != s.endpoint.protocol()) {
     if (s.socket.is_open()) s.socket.close(ec);

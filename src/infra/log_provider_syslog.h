@@ -78,6 +78,7 @@ class TLogProviderSysLog : public TLogProviderBase {
   std::string fAppName;
   int fProcessId = 0;
   std::atomic<int64_t> fDisabledUntil{INT64_MIN};
+  std::atomic<bool> fResolved{false};  // the target address is known
   TLogTickFn fTick;
   TSendFn fSend;
   std::unique_ptr<TSocket> fSocket;

@@ -14,6 +14,7 @@
 
 #include "infra/log_data.h"
 #include "infra/log_provider.h"
+#include "infra/log_snapshot.h"
 
 enum TLogPrefixNameOption : uint32_t {
   gonLogDescr = 1u << 0,
@@ -85,9 +86,9 @@ class TLogRQBase {
   void SwapProviders(std::shared_ptr<const TProviderList> list);
 
   std::mutex fListLock;  // serialises changes of the list, not messages
-  std::atomic<std::shared_ptr<const TProviderList>> fProviders;
+  TSharedSnapshot<const TProviderList> fProviders;
   std::atomic<bool> fRT_LogInitInitialized{false};
   std::atomic<int> fTempDisable{0};
   std::atomic<int> fInProcess{0};
-  std::atomic<std::shared_ptr<const std::string>> fLogFileName;
+  TSharedSnapshot<const std::string> fLogFileName;
 };

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "infra/app_log.h"
 #include "infra/error_texts.h"
 #include "infra/log_rq.h"
 #include "infra/log_test_support.h"
@@ -221,4 +222,28 @@ TEST_F(LogLineTest, ProviderThatLogsOrThrowsDoesNotReachTheCaller) {
   EXPECT_FALSE(fLog.LogProviderRemove(&nasty));
   fLog.Log(nullptr, 0, "after");
   EXPECT_EQ(nasty.fCalls, 1);
+}
+
+TEST(AppLogTest, EntryPointsAreSafeBeforeDuringAndAfterTheLog) {
+  AppLog(nullptr, 105, "no log yet");  // does nothing
+  EXPECT_FALSE(AppLogExists());
+  TLogRQBase& log = AppLogCreate();
+  EXPECT_EQ(&log, &AppLogCreate());
+  auto* p = new TCaptureProvider();
+  p->SetLevel(9);
+  AppLogAddProvider(p, true);
+  AppLog(nullptr, 0, "off until initialized");
+  AppLogSetInitialized(true);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100000 && !stop; ++i) AppLogP(nullptr, 0, "x");
+    });
+  while (p->Lines().size() < 100) std::this_thread::yield();
+  AppLogFree();  // while the threads keep logging
+  stop = true;
+  for (auto& th : threads) th.join();
+  EXPECT_FALSE(AppLogExists());
+  AppLog(nullptr, 0, "gone");
 }
