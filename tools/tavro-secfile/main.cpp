@@ -1,0 +1,341 @@
+// tavro-secfile: the display's security file from the command line.
+//   create      PEM files -> security file
+//   export      security file -> PEM files
+//   info        certificate summary of a security file
+//   selfsigned  new key + self-signed certificate straight into a security file
+// Exit codes: 0 done, 1 failure, 2 bad usage.
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "infra/code_page.h"
+#include "net/security_file.h"
+#include "net/security_file_summary.h"
+#include "net/tls_cert_info.h"
+#include "net/tls_selfsigned.h"
+#include "net/tls_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kMainHelp =
+    "Usage: tavro-secfile <command> [options]\n"
+    "\n"
+    "Writes and reads the display's security file (qpxwsbnc_qcsfcw.wrx), which holds the\n"
+    "HTTPS server certificate, its private key and optional CA certificates.\n"
+    "Copy the file into the display's settings folder (Settings/ beside TavroDisplay).\n"
+    "\n"
+    "Commands:\n"
+    "  create      write a security file from PEM files\n"
+    "  export      write the PEM files stored in a security file\n"
+    "  info        show the certificates of a security file\n"
+    "  selfsigned  make a new key and self-signed certificate into a security file\n"
+    "\n"
+    "Run 'tavro-secfile <command> --help' for the options of a command.\n"
+    "Exit codes: 0 done, 1 failure, 2 bad usage.\n";
+
+const char* const kCreateHelp =
+    "Usage: tavro-secfile create --cert CERT.pem --key KEY.pem [--ca CA.pem]\n"
+    "                            [--description TEXT] [--out FILE] [--force]\n"
+    "\n"
+    "  --cert FILE         server certificate (the first certificate block is stored)\n"
+    "  --key FILE          its private key, unencrypted PEM\n"
+    "  --ca FILE           CA certificate(s) (optional)\n"
+    "  --description TEXT  description stored in the file\n"
+    "  --out FILE          output (default: ./qpxwsbnc_qcsfcw.wrx)\n"
+    "  --force             replace an existing output file\n"
+    "The output is readable by its owner only.\n";
+
+const char* const kExportHelp =
+    "Usage: tavro-secfile export FILE --out-dir DIR [--force]\n"
+    "\n"
+    "Writes cert.pem, key.pem and ca.pem (the parts the file holds) into DIR.\n"
+    "  --force  replace existing PEM files in DIR\n"
+    "key.pem is readable by its owner only.\n";
+
+const char* const kInfoHelp =
+    "Usage: tavro-secfile info FILE\n"
+    "\n"
+    "Shows the parts the file holds, the server certificate's subject, serial number and\n"
+    "SHA-256 fingerprint, and the certificate summary the display logs when it starts\n"
+    "(with its warning when a certificate expires within 30 days). The key is never shown.\n";
+
+const char* const kSelfSignedHelp =
+    "Usage: tavro-secfile selfsigned --cn NAME [--days N] [--key-type rsa|ec]\n"
+    "                                [--description TEXT] [--out FILE] [--force]\n"
+    "\n"
+    "  --cn NAME           certificate subject common name (also a DNS name of it)\n"
+    "  --days N            validity in days, 1..36500 (default 825)\n"
+    "  --key-type T        rsa (2048 bit, default) or ec (P-256)\n"
+    "  --description TEXT  description stored in the file\n"
+    "  --out FILE          output (default: ./qpxwsbnc_qcsfcw.wrx)\n"
+    "  --force             replace an existing output file\n"
+    "The key never leaves the security file; the certificate's SHA-256 fingerprint is\n"
+    "printed so that the cash register can be told which certificate to expect.\n";
+
+struct TUsageError {
+  std::string message;
+};
+
+// Options of the form --name VALUE or --flag, and positional arguments.
+struct TArgs {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> flags;
+  std::vector<std::string> positional;
+  bool help = false;
+
+  bool Has(const std::string& flag) const {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+  }
+  std::optional<std::string> Value(const std::string& name) const {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+TArgs ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valueOpts,
+                const std::vector<std::string>& flagOpts) {
+  TArgs a;
+  for (int i = first; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (std::find(valueOpts.begin(), valueOpts.end(), arg) != valueOpts.end()) {
+      if (i + 1 >= argc) throw TUsageError{"option " + arg + " needs a value"};
+      if (a.values.count(arg)) throw TUsageError{"option " + arg + " given twice"};
+      a.values[arg] = argv[++i];
+    } else if (std::find(flagOpts.begin(), flagOpts.end(), arg) != flagOpts.end()) {
+      a.flags.push_back(arg);
+    } else if (arg.rfind("--", 0) == 0) {
+      throw TUsageError{"unknown option " + arg};
+    } else {
+      a.positional.push_back(arg);
+    }
+  }
+  return a;
+}
+
+std::string Required(const TArgs& a, const std::string& name) {
+  auto v = a.Value(name);
+  if (!v || v->empty()) throw TUsageError{"missing " + name};
+  return *v;
+}
+
+std::string OutputPath(const TArgs& a) {
+  auto out = a.Value("--out");
+  return out && !out->empty() ? *out : std::string(kSecurityXmlFileName);
+}
+
+void RefuseExisting(const std::string& path, bool force) {
+  if (!force && fs::exists(path))
+    throw std::runtime_error(path + " exists (use --force to replace it)");
+}
+
+std::string Sha256Fingerprint(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* x = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+  std::string out;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (x && X509_digest(x, EVP_sha256(), md, &len) == 1) {
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned i = 0; i < len; ++i) {
+      if (i) out += ':';
+      out += hex[md[i] >> 4];
+      out += hex[md[i] & 15];
+    }
+  }
+  X509_free(x);
+  BIO_free(bio);
+  return out;
+}
+
+std::string CrLfToLf(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+int CmdCreate(int argc, char** argv) {
+  TArgs a =
+      ParseArgs(argc, argv, 2, {"--cert", "--key", "--ca", "--description", "--out"}, {"--force"});
+  if (a.help) {
+    std::cout << kCreateHelp;
+    return kExitOk;
+  }
+  if (!a.positional.empty()) throw TUsageError{"unexpected argument " + a.positional[0]};
+  const std::string cert = Required(a, "--cert");
+  const std::string key = Required(a, "--key");
+  const std::string ca = a.Value("--ca").value_or("");
+  const std::string out = OutputPath(a);
+  RefuseExisting(out, a.Has("--force"));
+  TSecurityXML sx;
+  sx.SecurityXmlDescription = a.Value("--description").value_or("");
+  sx.SaveSecurityFromFiles(cert, key, ca, out, false);
+  std::cout << "Security file written: " << out << "\n";
+  return kExitOk;
+}
+
+int CmdExport(int argc, char** argv) {
+  TArgs a = ParseArgs(argc, argv, 2, {"--out-dir"}, {"--force"});
+  if (a.help) {
+    std::cout << kExportHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) throw TUsageError{"export needs exactly one FILE"};
+  const std::string file = a.positional[0];
+  const std::string dir = Required(a, "--out-dir");
+  if (!fs::is_directory(dir)) throw std::runtime_error("Not a folder: " + dir);
+  auto text = ReadSecurityFileText(file);
+  if (!text) throw std::runtime_error("SecurityXMLFile not found " + file);
+  const bool fail = !a.Has("--force");
+  TSecurityXML sx;
+  const struct {
+    std::string_view type;
+    const char* name;
+  } parts[] = {
+      {kSecurityTypeCert, "cert.pem"}, {kSecurityTypeKey, "key.pem"}, {kSecurityTypeCA, "ca.pem"}};
+  std::vector<std::string> targets;
+  for (const auto& p : parts) {
+    std::string pem;
+    if (!TSecurityXML::GetDecodedSecurityData(*text, p.type, pem)) continue;
+    std::string target = (fs::path(dir) / p.name).string();
+    if (fail && fs::exists(target))
+      throw std::runtime_error("Destination file " + target + " exists (use --force)");
+    targets.push_back(target);
+  }
+  size_t i = 0;
+  for (const auto& p : parts) {
+    std::string pem;
+    if (!TSecurityXML::GetDecodedSecurityData(*text, p.type, pem)) continue;
+    sx.SaveSecurityToFileOne(*text, p.type, targets[i], false);
+    std::cout << "Written: " << targets[i++] << "\n";
+  }
+  if (targets.empty()) throw std::runtime_error("The file holds no certificate or key: " + file);
+  return kExitOk;
+}
+
+int CmdInfo(int argc, char** argv) {
+  TArgs a = ParseArgs(argc, argv, 2, {}, {});
+  if (a.help) {
+    std::cout << kInfoHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) throw TUsageError{"info needs exactly one FILE"};
+  const std::string file = a.positional[0];
+  auto text = ReadSecurityFileText(file);
+  if (!text) throw std::runtime_error("Soubor nebyl nalezen " + file);
+  std::string cert, key, ca;
+  bool hasCert = false, hasKey = false, hasCa = false;
+  try {
+    hasCert = TSecurityXML::GetDecodedSecurityData(*text, kSecurityTypeCert, cert);
+    hasKey = TSecurityXML::GetDecodedSecurityData(*text, kSecurityTypeKey, key);
+    hasCa = TSecurityXML::GetDecodedSecurityData(*text, kSecurityTypeCA, ca);
+  } catch (const std::exception&) {
+    throw std::runtime_error("Nelze načíst " + file);
+  }
+  std::cout << "File: " << file << "\n";
+  std::cout << "Parts: certificate " << (hasCert ? "yes" : "no") << ", key "
+            << (hasKey ? "yes" : "no") << ", CA " << (hasCa ? "yes" : "no") << "\n";
+  TCertInfo info;
+  if (hasCert && ReadCertInfo(cert, info)) {
+    std::cout << "Subject: " << info.subjectfull << "\n";
+    std::cout << "Serial: " << info.serialnumber << "\n";
+    std::cout << "SHA-256: " << Sha256Fingerprint(cert) << "\n";
+  }
+  TSecurityFileSummary s = SecurityFileCertificateSummary(file, std::time(nullptr));
+  std::cout << "\n" << CrLfToLf(s.Text);
+  if (!s.Text.empty() && s.Text.back() != '\n') std::cout << "\n";
+  if (!hasCert || !hasKey) {
+    std::cerr << "tavro-secfile: the file lacks " << (!hasCert ? "the certificate" : "the key")
+              << "; HTTPS handshakes will fail\n";
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int CmdSelfSigned(int argc, char** argv) {
+  TArgs a = ParseArgs(argc, argv, 2, {"--cn", "--days", "--key-type", "--description", "--out"},
+                      {"--force"});
+  if (a.help) {
+    std::cout << kSelfSignedHelp;
+    return kExitOk;
+  }
+  if (!a.positional.empty()) throw TUsageError{"unexpected argument " + a.positional[0]};
+  TTlsCertRequest r;
+  r.CommonName = Required(a, "--cn");
+  int days = 825;
+  if (auto d = a.Value("--days")) {
+    auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), days);
+    if (ec != std::errc() || p != d->data() + d->size() || days < 1 || days > 36500)
+      throw TUsageError{"--days must be a whole number from 1 to 36500"};
+  }
+  r.NotAfterOffsetSec = static_cast<int64_t>(days) * 86400;
+  const std::string keyType = a.Value("--key-type").value_or("rsa");
+  if (keyType == "rsa")
+    r.KeyType = tktRsa2048;
+  else if (keyType == "ec")
+    r.KeyType = tktEcP256;
+  else
+    throw TUsageError{"--key-type must be rsa or ec"};
+  const std::string out = OutputPath(a);
+  RefuseExisting(out, a.Has("--force"));
+
+  const TTlsKeyPair pair = MakeTlsCertificate(r);
+  TSecurityXML sx;
+  sx.SecurityXmlDescription = a.Value("--description").value_or("self-signed " + r.CommonName);
+  std::string xml;
+  sx.SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
+  WriteOwnerOnlyFile(out, Utf8ToCp1250(xml), "Cannot create security XML");
+  std::cout << "Security file written: " << out << "\n";
+  std::cout << "Subject: /CN=" << r.CommonName << ", valid " << days << " days\n";
+  std::cout << "SHA-256: " << Sha256Fingerprint(pair.CertPem) << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kMainHelp;
+    return kExitUsage;
+  }
+  const std::string cmd = argv[1];
+  try {
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+      std::cout << kMainHelp;
+      return kExitOk;
+    }
+    if (cmd == "create") return CmdCreate(argc, argv);
+    if (cmd == "export") return CmdExport(argc, argv);
+    if (cmd == "info") return CmdInfo(argc, argv);
+    if (cmd == "selfsigned") return CmdSelfSigned(argc, argv);
+    std::cerr << "tavro-secfile: unknown command " << cmd << "\n\n" << kMainHelp;
+    return kExitUsage;
+  } catch (const TUsageError& e) {
+    std::cerr << "tavro-secfile " << cmd << ": " << e.message << "\n"
+              << "Run 'tavro-secfile " << cmd << " --help' for usage.\n";
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "tavro-secfile " << cmd << ": " << e.what() << "\n";
+    return kExitFailure;
+  }
+}
