@@ -1,0 +1,53 @@
+// Endpoint path normalisation, matching, method names.
+#include <gtest/gtest.h>
+
+#include "net/http_records.h"
+
+namespace {
+
+TEST(HttpPathTest, Normalisation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tavrodisplay\\v2\\", "/tavrodisplay/v2/"},
+      {"/tavrodisplay/v2?x=1", "/tavrodisplay/v2/"},
+      {"/tavrodisplay/v2#frag", "/tavrodisplay/v2/"},
+      {"  \t/a/b \r\n", "/a/b/"},
+      {"", ""},
+      {" \x01 ", ""},
+      {"/", "/"},
+      {"?x", "/"},
+      {"a", "/a/"},
+      {"//a//b", "//a//b/"},  // repeated slashes stay
+      {"\\", "/"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeHttpPath(in), out) << in;
+}
+
+TEST(HttpPathTest, Matching) {
+  const std::string ep = NormalizeHttpPath("tavrodisplay\\v2\\");
+  EXPECT_TRUE(HttpEndpointMatches(ep, emExact, NormalizeHttpPath("/TavroDisplay/V2")));
+  EXPECT_FALSE(HttpEndpointMatches(ep, emExact, NormalizeHttpPath("/tavrodisplay/v2/x")));
+  EXPECT_TRUE(HttpEndpointMatches(ep, emPrefix, NormalizeHttpPath("/tavrodisplay/v2/x")));
+  EXPECT_FALSE(HttpEndpointMatches(ep, emPrefix, NormalizeHttpPath("/tavrodisplay/v")));
+  EXPECT_TRUE(HttpEndpointMatches("", emExact, "/anything/"));
+}
+
+TEST(HttpPathTest, MethodsAndAllowHeader) {
+  EXPECT_EQ(HttpCommandTypeOf("OPTIONS"), hcOPTION);
+  EXPECT_EQ(HttpCommandTypeOf("post"), hcUnknown);  // methods are case-sensitive
+  EXPECT_EQ(HttpCommandTypeOf("PROPFIND"), hcUnknown);
+  EXPECT_EQ(HttpAllowHeader({hcPOST}), "POST");
+  EXPECT_EQ(HttpAllowHeader(
+                {hcPATCH, hcUnknown, hcGET, hcOPTION, hcTRACE, hcPUT, hcDELETE, hcPOST, hcHEAD}),
+            "UNKNOWN, HEAD, GET, POST, DELETE, PUT, TRACE, OPTIONS, PATCH");
+}
+
+TEST(HttpPathTest, ResponseStatusSetsReason) {
+  THTTPResponseInfo r;
+  EXPECT_EQ(r.ResponseNo, 400);
+  r.SetResponseNo(413);
+  EXPECT_EQ(r.ResponseText, "Payload Too Large");
+  r.SetResponseNo(204);
+  EXPECT_EQ(r.ResponseText, "No Content");
+}
+
+}  // namespace
