@@ -1,6 +1,39 @@
-#include <cstdio>
+// The display program: the Qt application, the command line and the one window.
+#include <unistd.h>
 
-int main() {
-  std::puts("TavroDisplay: the display window is not built yet.");
-  return 0;
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/display_cmd_options.h"
+#include "infra/app_log.h"
+#include "infra/cmd_line.h"
+#include "ui/media_view.h"
+#include "ui/tavro_dsp_frm.h"
+
+int main(int argc, char* argv[]) {
+  CmdLineInit(argc, argv);
+  if (DisplayHelpRequested(CmdLine())) {
+    std::fputs(DisplayUsageText(argc > 0 ? argv[0] : "TavroDisplay").c_str(), stdout);
+    return 0;
+  }
+  // The web engine refuses to start as root with its sandbox; it must be told before it
+  // starts. Logged once the log exists (the window's start-up sets it up).
+  bool rootSandboxOff = geteuid() == 0;
+  if (rootSandboxOff) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+
+  PrepareWebEngine();  // before the QApplication exists
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("TavroDisplay");
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));
+
+  TDisplaySettings settings;
+  ApplyDisplayCmdOptions(CmdLine(), settings);
+  TTavroDspFrm window(settings);
+  if (rootSandboxOff)
+    AppLog(nullptr, 0,
+           "Warning: running as root, the web engine sandbox is off "
+           "(QTWEBENGINE_DISABLE_SANDBOX=1)");
+  window.show();
+  return app.exec();
 }

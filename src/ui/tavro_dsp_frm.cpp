@@ -15,13 +15,10 @@
 #include "app/display_servers.h"
 #include "infra/app_log.h"
 #include "infra/app_paths.h"
+#include "infra/app_startup.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
-#if __has_include("infra/app_startup.h")
-#include "infra/app_startup.h"
-#define TAVRO_HAVE_APP_STARTUP 1
-#endif
 
 namespace {
 
@@ -92,9 +89,7 @@ TUiDispatcher& TTavroDspFrm::Dispatcher() {
 
 void TTavroDspFrm::FormCreate() {
   // 1. Start-up routine first: folders, number format, error tables, log.
-#ifdef TAVRO_HAVE_APP_STARTUP
   if (fOptions.RunAppStartup) AppStartup();
-#endif
   ForceDir(LocalDataDir(), false);
   ForceDir(SettingsDir(), false);
 
@@ -161,7 +156,6 @@ void TTavroDspFrm::FormDestroy() {
   // 5. Servers stop before anything they hand work to is freed.
   fController->DestroyServers();
   // 6. Shutdown routine last.
-#ifdef TAVRO_HAVE_APP_STARTUP
   if (fOptions.RunAppStartup) {
     try {
       AppShutdown();
@@ -169,7 +163,6 @@ void TTavroDspFrm::FormDestroy() {
       // Shutdown errors are dropped: the window is gone either way.
     }
   }
-#endif
 }
 
 void TTavroDspFrm::CreateFormLoader() {

@@ -1,0 +1,27 @@
+// One QApplication for the whole widget test binary (offscreen unless told otherwise).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+namespace {
+
+class TQtAppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) fApp = new QApplication(argc, argv);
+  }
+  // The application lives as long as the process: web views of other tests may still hold
+  // on to it at exit.
+
+ private:
+  QApplication* fApp = nullptr;
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
+
+}  // namespace
