@@ -1,0 +1,79 @@
+#include "ui/signal_close.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "infra/app_log.h"
+
+namespace {
+// [0] written by the handler, [1] read on the UI thread. Plain ints: the handler may only
+// touch these.
+int gSignalFds[2] = {-1, -1};
+}  // namespace
+
+void TSignalClose::Handler(int signalNumber) {
+  const int savedErrno = errno;
+  const unsigned char b = static_cast<unsigned char>(signalNumber);
+  // Non-blocking: a flood of signals must never block inside the handler.
+  [[maybe_unused]] ssize_t n = ::write(gSignalFds[0], &b, 1);
+  errno = savedErrno;
+}
+
+TSignalClose::TSignalClose(QWidget* window, QObject* parent) : QObject(parent), fWindow(window) {
+  if (gSignalFds[0] != -1) {
+    AppLog(nullptr, 0, "TSignalClose: already installed");
+    return;
+  }
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalFds) != 0) {
+    AppLog(nullptr, 0, std::string("TSignalClose: socketpair: ") + std::strerror(errno));
+    gSignalFds[0] = gSignalFds[1] = -1;
+    return;
+  }
+  fOwnsFds = true;
+  fNotifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, this);
+  connect(fNotifier, &QSocketNotifier::activated, this, &TSignalClose::OnReadable);
+
+  struct sigaction sa {};
+  sa.sa_handler = &TSignalClose::Handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  fInstalled = ::sigaction(SIGTERM, &sa, &fOldTerm) == 0 && ::sigaction(SIGINT, &sa, &fOldInt) == 0;
+  if (!fInstalled)
+    AppLog(nullptr, 0, std::string("TSignalClose: sigaction: ") + std::strerror(errno));
+}
+
+TSignalClose::~TSignalClose() {
+  if (fInstalled) {
+    ::sigaction(SIGTERM, &fOldTerm, nullptr);
+    ::sigaction(SIGINT, &fOldInt, nullptr);
+  }
+  delete fNotifier;
+  fNotifier = nullptr;
+  if (fOwnsFds) {
+    ::close(gSignalFds[0]);
+    ::close(gSignalFds[1]);
+    gSignalFds[0] = gSignalFds[1] = -1;
+  }
+}
+
+void TSignalClose::OnReadable() {
+  unsigned char buf[64];
+  ssize_t n;
+  int last = 0;
+  while ((n = ::read(gSignalFds[1], buf, sizeof buf)) > 0) last = buf[n - 1];
+  if (last == 0) return;
+  AppLog(nullptr, 0, "Signal " + std::to_string(last) + " received, closing");
+  emit SignalReceived(last);
+  if (fWindow)
+    fWindow->close();
+  else
+    QCoreApplication::quit();
+}

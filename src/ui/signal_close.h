@@ -1,0 +1,39 @@
+#pragma once
+// Turns SIGTERM and SIGINT into a normal close of the main window, so that the settings and
+// the window placement are saved and the shutdown routine runs as after a click on the close
+// button. The signal handler only writes a byte into a socket pair (async-signal-safe); the
+// UI thread reads it through a QSocketNotifier and closes the window there.
+#include <QObject>
+#include <QPointer>
+#include <csignal>
+
+class QSocketNotifier;
+class QWidget;
+
+class TSignalClose : public QObject {
+  Q_OBJECT
+
+ public:
+  // One instance per process. Create it on the UI thread after the window; the previous
+  // handlers come back when it is destroyed.
+  explicit TSignalClose(QWidget* window, QObject* parent = nullptr);
+  ~TSignalClose() override;
+
+  // False when the socket pair or the handlers could not be set up (logged).
+  bool Installed() const { return fInstalled; }
+
+ signals:
+  // The signal number that arrived, before the window is closed.
+  void SignalReceived(int signalNumber);
+
+ private:
+  static void Handler(int signalNumber);
+  void OnReadable();
+
+  QPointer<QWidget> fWindow;
+  QSocketNotifier* fNotifier = nullptr;
+  bool fInstalled = false;
+  bool fOwnsFds = false;
+  struct sigaction fOldTerm {};
+  struct sigaction fOldInt {};
+};
