@@ -10,24 +10,20 @@
 #include "infra/scramble.h"
 
 uint32_t SecuredElementSeed(std::string_view part1Text) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  size_t start = 0;
-  // Feed runs between whitespace in one call each.
-  for (size_t i = 0; i <= part1Text.size(); ++i) {
-    const bool end = i == part1Text.size();
-    const char c = end ? ' ' : part1Text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      if (i > start)
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(part1Text.data() + start),
-                    static_cast<uInt>(i - start));
-      start = i + 1;
-    }
+  // Whitespace never counts, so line breaks do not change the seed.
+  std::string packed(part1Text.size(), '\0');
+  size_t len = 0;
+  for (char c : part1Text) {
+    packed[len] = c;
+    len += !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
   }
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(len));
   return static_cast<uint32_t>(crc);
 }
 
 TSecuredElementCoder::TSecuredElementCoder()
-    : fGen(static_cast<uint32_t>(
+    : fSeed(static_cast<uint32_t>(
           std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}
 
 std::string TSecuredElementCoder::MakePart1() {
@@ -36,8 +32,10 @@ std::string TSecuredElementCoder::MakePart1() {
   if (fRandom) {
     fRandom(p, key.size());
   } else {
+    // Seeded at creation, built on first use: readers never pay for it.
+    if (!fGen) fGen.emplace(fSeed);
     std::uniform_int_distribution<int> dist(0, 254);
-    for (auto& b : key) b = static_cast<char>(dist(fGen));
+    for (auto& b : key) b = static_cast<char>(dist(*fGen));
   }
   return Base64EncodeLines(key);
 }
@@ -79,6 +77,12 @@ bool SecuredElementDecode(std::string_view text, std::string_view rootName,
   std::string bytes = Base64DecodeLenient(part2);
   if (bytes.empty()) return false;
   XorCardScramble(bytes, seed, TScrambleDirection::sdDecode);
-  payload = Cp1250ToUtf8(bytes);
+  bool ascii = true;
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  payload = ascii ? std::move(bytes) : Cp1250ToUtf8(bytes);
   return true;
 }

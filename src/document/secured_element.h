@@ -3,6 +3,7 @@
 // payload scrambled under the CRC-32 of the key text (whitespace skipped). The enclosing root
 // element is written by the user of the element.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ class TSecuredElementCoder {
 
  private:
   TRandomBytesProc fRandom;
-  std::mt19937 fGen;
+  uint32_t fSeed;
+  std::optional<std::mt19937> fGen;
 };
 
 // Builds the data element for a given part1 text.

@@ -1,6 +1,9 @@
 #include "document/xml_parse.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "infra/code_page.h"
 
@@ -19,6 +22,25 @@ bool IsXmlChar(uint32_t c) {
   throw EXmlParseExceptionEntity(std::string(kEntityMsg) + "\r\n" + reason);
 }
 
+constexpr std::array<bool, 256> MakeSpecial() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = c != 9 && c != 10 && c != 13;
+  t['<'] = t['&'] = true;
+  return t;
+}
+constexpr auto kSpecial = MakeSpecial();
+
+// Whether 8 bytes may hold a control character, '<' or '&' (false positives are fine).
+bool WordMaybeSpecial(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t below20 = (w - kOnes * 0x20) & ~w & kHighs;
+  const uint64_t lt = w ^ (kOnes * '<'), amp = w ^ (kOnes * '&');
+  const uint64_t eq = ((lt - kOnes) & ~lt & kHighs) | ((amp - kOnes) & ~amp & kHighs);
+  return (below20 | eq) != 0;
+}
+
 // The parser we use accepts what a validating one refuses: raw forbidden control
 // characters and references to characters XML does not allow. Check those first, outside
 // comments, CDATA and processing instructions (where references are plain text).
@@ -31,10 +53,18 @@ void CheckCharacters(std::string_view s) {
     i = p == std::string_view::npos ? n : p + end.size();
   };
   while (i < n) {
+    // Skip the plain bytes quickly: only '<', '&' and control characters matter.
+    for (;;) {
+      while (i + 8 <= n && !WordMaybeSpecial(s.data() + i)) i += 8;
+      const size_t lim = std::min(n, i + 8);
+      while (i < lim && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
+      if (i < lim || i >= n) break;
+    }
+    if (i >= n) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 && c != 9 && c != 10 && c != 13)
       throw EXmlParseException("An invalid character was found in text content.");
-    if (c == '<') {
+    if (c == '<' && i + 1 < n && (s[i + 1] == '!' || s[i + 1] == '?')) {
       if (s.compare(i, 4, "<!--") == 0) {
         const size_t start = i;
         skipTo("-->");
@@ -117,10 +147,13 @@ std::string LimitToCodeUnits(std::string_view text, char32_t maxCp) {
   return Utf16ToUtf8(out);
 }
 
+bool IsUnicodeName(const std::string& encoding) {
+  const std::string e = AsciiLower(encoding);
+  return e.empty() || e.rfind("utf-16", 0) == 0 || e == "utf-8" || e == "utf8" || e == "unicode";
+}
+
 std::string ConvertForDeclaration(std::string_view text, const std::string& encoding) {
   const std::string e = AsciiLower(encoding);
-  if (e.empty() || e.rfind("utf-16", 0) == 0 || e == "utf-8" || e == "utf8" || e == "unicode")
-    return std::string(text);
   if (e == "iso-8859-1" || e == "latin1" || e == "iso_8859-1" || e == "l1")
     return LimitToCodeUnits(text, 0xFF);
   if (e == "us-ascii" || e == "ascii") return LimitToCodeUnits(text, 0x7F);
@@ -140,7 +173,7 @@ std::unique_ptr<pugi::xml_document> XmlParseText(std::string_view text, TXmlLoad
   if (text.empty() && opts.Has(xloEmptyException)) throw ERQBase("Xml Doc Is Empty");
   const std::string encoding = DeclaredEncoding(text);
   std::string converted;
-  if (!encoding.empty()) {
+  if (!IsUnicodeName(encoding)) {
     converted = ConvertForDeclaration(text, encoding);
     text = converted;
   }
@@ -194,12 +227,19 @@ std::string XmlNodeText(pugi::xml_node node, std::string_view def) {
       if (!child || child.next_sibling()) break;
       if (child.type() == pugi::node_cdata) return child.value();
       if (child.type() != pugi::node_pcdata) break;
-      const char* v = child.value();
+      const std::string_view v = child.value();
+      size_t lf = v.find('\n');
+      if (lf == std::string_view::npos) return std::string(v);
       std::string out;
-      for (; *v; ++v) {
-        if (*v == '\n') out += '\r';
-        out += *v;
+      out.reserve(v.size() + 16);
+      size_t from = 0;
+      while (lf != std::string_view::npos) {
+        out.append(v, from, lf - from);
+        out += "\r\n";
+        from = lf + 1;
+        lf = v.find('\n', from);
       }
+      out.append(v, from);
       return out;
     }
     default:

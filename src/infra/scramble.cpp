@@ -1,6 +1,8 @@
 #include "infra/scramble.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -8,15 +10,37 @@ uint32_t SwapHalves(uint32_t c) {
   return (c >> 16) | (c << 16);
 }
 
-// XORs the running card at every position; byte i+k takes byte k of the card, so up to
-// three bytes of each card spill past the end into the pad.
+// XORs the running card at every position: card i covers bytes i..i+3 (little-endian), so a
+// 4-byte group takes its own four cards shifted in and the spill of the three before it.
+// Four interleaved card chains (stepping by M^4) keep the multiplications independent.
 void KeyPass(uint8_t* buf, size_t n, uint32_t card) {
-  for (size_t i = 0; i < n; ++i) {
-    buf[i] ^= static_cast<uint8_t>(card);
-    buf[i + 1] ^= static_cast<uint8_t>(card >> 8);
-    buf[i + 2] ^= static_cast<uint8_t>(card >> 16);
-    buf[i + 3] ^= static_cast<uint8_t>(card >> 24);
-    card *= kXorCardMultiplier;
+  static_assert(std::endian::native == std::endian::little, "word XOR assumes little-endian");
+  constexpr uint32_t kM2 = kXorCardMultiplier * kXorCardMultiplier;
+  constexpr uint32_t kM4 = kM2 * kM2;
+  uint32_t a = card, b = a * kXorCardMultiplier, c = b * kXorCardMultiplier,
+           d = c * kXorCardMultiplier;
+  uint32_t p1 = 0, p2 = 0, p3 = 0;  // cards i-1, i-2, i-3
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const uint32_t key = a ^ (b << 8) ^ (c << 16) ^ (d << 24) ^ (p1 >> 8) ^ (p2 >> 16) ^ (p3 >> 24);
+    uint32_t w;
+    std::memcpy(&w, buf + i, 4);
+    w ^= key;
+    std::memcpy(buf + i, &w, 4);
+    p1 = d;
+    p2 = c;
+    p3 = b;
+    a *= kM4;
+    b *= kM4;
+    c *= kM4;
+    d *= kM4;
+  }
+  for (; i < n; ++i) {
+    buf[i] ^= static_cast<uint8_t>(a ^ (p1 >> 8) ^ (p2 >> 16) ^ (p3 >> 24));
+    p3 = p2;
+    p2 = p1;
+    p1 = a;
+    a *= kXorCardMultiplier;
   }
 }
 
@@ -26,13 +50,9 @@ void XorCardScramble(uint8_t* data, size_t size, uint32_t card, TScrambleDirecti
   if (card == 0 || size == 0) return;
   if (direction == TScrambleDirection::sdDecode) card = SwapHalves(card);
   const uint32_t second = SwapHalves(card);
-  std::string buf(reinterpret_cast<const char*>(data), size);
-  buf.append(4, '\0');  // pad: absorbs the spill of the last cards, never output
-  auto* b = reinterpret_cast<uint8_t*>(buf.data());
-  KeyPass(b, size, card);
-  std::reverse(b, b + size);
-  KeyPass(b, size, second);
-  std::copy(b, b + size, data);
+  KeyPass(data, size, card);
+  std::reverse(data, data + size);
+  KeyPass(data, size, second);
 }
 
 void XorCardScramble(std::string& bytes, uint32_t card, TScrambleDirection direction) {

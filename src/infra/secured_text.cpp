@@ -119,10 +119,13 @@ std::string Base64EncodeLines(std::string_view bytes) {
 }
 
 std::string Base64DecodeLenient(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text)
-    if (kBase64Table[static_cast<unsigned char>(c)] >= 0) clean += c;
+  std::string clean(text.size() + 3, '\0');
+  size_t len = 0;
+  for (char c : text) {  // branch-free filter: write always, advance only on alphabet
+    clean[len] = c;
+    len += kBase64Table[static_cast<unsigned char>(c)] >= 0;
+  }
+  clean.resize(len);
   const size_t full = clean.size() / 4 * 4;
   const size_t rest = clean.size() - full;
   if (rest >= 2) {  // complete the last group with padding; 1 char carries no whole byte
