@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "infra/app_log.h"
+#include "infra/bearer_token.h"
 #include "infra/code_page.h"
 #include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
@@ -192,8 +193,7 @@ bool TDisplayServers::Restart(const TDisplaySettings& settings, TMessageBoxServi
       messages.ShowErrorMessage("Nelze aktivovat TCP server na portu " + d.TCP.PortStr());
       return false;
     case tdsmHTTP: {
-      d.HTTP.SCProcessAuthTokenHash(kBearerTokenPrefix + settings.TD_DataSecurityCode,
-                                    alvmClearAndSet);
+      d.HTTP.SCProcessAuthTokenHash(BearerTokenText(settings.TD_DataSecurityCode), alvmClearAndSet);
       d.HTTP.SetSCServerListenPort(settings.TD_ServerPort);
       std::error_code ec;
       if (!std::filesystem::exists(fSecurityFile, ec)) {

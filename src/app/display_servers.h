@@ -17,7 +17,6 @@ inline constexpr uint16_t kDiscoveryPort = 37902;
 inline constexpr const char* kDiscoveryId = "tavrodisplay";
 inline constexpr const char* kHttpEndPoint = "tavrodisplay\\v2\\";
 inline constexpr const char* kSecurityFileName = "qpxwsbnc_qcsfcw.wrx";
-inline constexpr const char* kBearerTokenPrefix = "lmdpnzfiyruh=";
 inline constexpr int kUdpReceiveBufferSize = 66760;
 inline constexpr int kHttpMaxConnections = 10;
 inline constexpr int kTcpWaitForDataMs = 100;

@@ -1,0 +1,44 @@
+#pragma once
+// Runs the real display program in a folder of its own: the executable is linked (or copied)
+// into a fresh temporary folder, so its Settings/ and Log/ live there, and it runs headless
+// (QT_QPA_PLATFORM=offscreen) with detail logging.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace display_e2e {
+
+class TDisplayProcess {
+ public:
+  TDisplayProcess();
+  ~TDisplayProcess();  // stops the program and removes the folder
+  TDisplayProcess(const TDisplayProcess&) = delete;
+  TDisplayProcess& operator=(const TDisplayProcess&) = delete;
+
+  const std::filesystem::path& Dir() const { return fDir; }
+  std::filesystem::path SettingsDir() const { return fDir / "Settings"; }
+  std::filesystem::path LogFile() const { return fDir / "Log" / "TavroDisplay.log"; }
+
+  void Start(const std::vector<std::string>& args);
+  bool Running();
+  void Stop();
+  // The log as UTF-8 (the file is in Windows-1250).
+  std::string LogText() const;
+  // Waits (bounded) until the log contains `text`.
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout);
+  // Number of times `text` occurs in the log.
+  size_t CountInLog(const std::string& text) const;
+
+ private:
+  std::filesystem::path fDir;
+  pid_t fPid = -1;
+};
+
+// Free ports on loopback (the port is released again before use).
+uint16_t FreeUdpPort();
+uint16_t FreeTcpPort();
+
+}  // namespace display_e2e
