@@ -1,6 +1,6 @@
 #pragma once
-// The secured-element codec as the security file uses it: one `data` element per stored
-// PEM text, looked up by its type below the `security` root.
+// The secured element (document/secured_element.h) as the security file uses it: one `data`
+// element per stored PEM text, looked up by its type below the `security` root.
 #include <optional>
 #include <string>
 #include <string_view>
