@@ -22,14 +22,14 @@ struct TTestCert {
   std::string keyPem;
 };
 
-// EC P-256 key, self-signed, subjectAltName IP:127.0.0.1 and DNS:localhost, valid one day.
+// EC P-256 key, self-signed, subjectAltName IP:127.0.0.1 and DNS:localhost, valid 400 days.
 inline TTestCert MakeTestCert(const char* cn = "localhost") {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* x = X509_new();
   X509_set_version(x, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
   X509_gmtime_adj(X509_getm_notBefore(x), -60);
-  X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+  X509_gmtime_adj(X509_getm_notAfter(x), 400L * 86400);  // no "expires soon" warnings
   X509_set_pubkey(x, key);
   X509_NAME* name = X509_get_subject_name(x);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
