@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQuickWindow>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -11,6 +12,9 @@
 
 void PrepareWebEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Headless there is no OpenGL: software rendering spares the engine's failed GL set-up.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #ifndef _WIN32
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -12,7 +12,8 @@ class QWebEngineView;
 class QWidget;
 
 // Call in main() before the QApplication is created: the web engine needs shared OpenGL
-// contexts, and as root Chromium's sandbox has to be switched off (logged).
+// contexts (software rendering on the offscreen platform), and as root Chromium's sandbox
+// has to be switched off (logged; Chromium refuses to start otherwise).
 void PrepareWebEngine();
 
 class TMediaView : public QObject, public IMediaView {
