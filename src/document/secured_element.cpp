@@ -56,6 +56,19 @@ bool SecuredElementEncodeWithPart1(std::string_view payload, std::string_view ty
   return true;
 }
 
+namespace {
+
+// The element's text when it is one text or CDATA node (element-text rule without the
+// CR LF expansion), else empty.
+std::string_view SingleTextOf(pugi::xml_node element) {
+  const pugi::xml_node child = element.first_child();
+  if (!child || child.next_sibling()) return {};
+  if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) return {};
+  return child.value();
+}
+
+}  // namespace
+
 bool SecuredElementDecode(std::string_view text, std::string_view rootName,
                           std::string_view typeName, std::string& payload) {
   const auto doc = XmlParseText(text, {});
@@ -63,7 +76,7 @@ bool SecuredElementDecode(std::string_view text, std::string_view rootName,
   if (!root || !AsciiIEquals(root.name(), rootName)) return false;
   pugi::xml_node data;
   for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-    if (n.type() != pugi::node_element || !AsciiIEquals(n.name(), "data")) continue;
+    if (n.type() != pugi::node_element || !NameIEquals(n.name(), "data")) continue;
     const pugi::xml_attribute t = XmlFindAttrib(n, "type");
     if (t && AsciiIEquals(t.value(), typeName)) {
       data = n;
@@ -71,9 +84,10 @@ bool SecuredElementDecode(std::string_view text, std::string_view rootName,
     }
   }
   if (!data) return false;
-  const std::string part2 = StrFromChildNode(data, "part2");
+  // Line ends do not matter to the seed or to Base64, so the texts are used as parsed.
+  const std::string_view part2 = SingleTextOf(XmlFindChild(data, "part2"));
   if (part2.empty()) return false;
-  const uint32_t seed = SecuredElementSeed(StrFromChildNode(data, "part1"));
+  const uint32_t seed = SecuredElementSeed(SingleTextOf(XmlFindChild(data, "part1")));
   std::string bytes = Base64DecodeLenient(part2);
   if (bytes.empty()) return false;
   XorCardScramble(bytes, seed, TScrambleDirection::sdDecode);

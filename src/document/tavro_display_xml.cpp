@@ -12,7 +12,7 @@ constexpr const char* kOptTexts[] = {"skip_display", "skip_itemlines"};
 void ReadLines(pugi::xml_node container, std::vector<std::string>& lines) {
   lines.clear();
   for (pugi::xml_node n = container.first_child(); n; n = n.next_sibling()) {
-    if (n.type() != pugi::node_element || !AsciiIEquals(n.name(), "line")) continue;
+    if (n.type() != pugi::node_element || !NameIEquals(n.name(), "line")) continue;
     const pugi::xml_attribute a = XmlFindAttrib(n, "index");
     int32_t index = 0;
     if (!a || !TryParseInt32(a.value(), index) || index < 0 || index > kMaxLineIndex) continue;

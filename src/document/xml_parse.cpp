@@ -248,15 +248,26 @@ std::string XmlNodeText(pugi::xml_node node, std::string_view def) {
   return std::string(def);
 }
 
+bool NameIEquals(const char* name, std::string_view wanted) {
+  for (char w : wanted) {
+    char c = *name++;
+    if (c == 0) return false;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (w >= 'A' && w <= 'Z') w = static_cast<char>(w + 32);
+    if (c != w) return false;
+  }
+  return *name == 0;
+}
+
 pugi::xml_node XmlFindChild(pugi::xml_node parent, std::string_view name) {
   for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element && AsciiIEquals(n.name(), name)) return n;
+    if (n.type() == pugi::node_element && NameIEquals(n.name(), name)) return n;
   return {};
 }
 
 pugi::xml_attribute XmlFindAttribI(pugi::xml_node node, std::string_view name) {
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    if (AsciiIEquals(a.name(), name)) return a;
+    if (NameIEquals(a.name(), name)) return a;
   return {};
 }
 
@@ -378,7 +389,7 @@ pugi::xml_node XmlNodePath(pugi::xml_node start, std::string_view path) {
           bar == std::string_view::npos ? std::string_view() : seg.substr(bar + 1);
       pugi::xml_node found;
       for (pugi::xml_node n = cur.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && AsciiIEquals(n.name(), name) &&
+        if (n.type() == pugi::node_element && NameIEquals(n.name(), name) &&
             ConditionsHold(n, conds)) {
           found = n;
           break;

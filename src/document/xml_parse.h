@@ -29,6 +29,9 @@ pugi::xml_node XmlDocumentElement(const pugi::xml_document& doc);
 // section gives it unchanged; anything else gives def.
 std::string XmlNodeText(pugi::xml_node node, std::string_view def = {});
 
+// ASCII case-insensitive comparison of a DOM name (no length scan first).
+bool NameIEquals(const char* name, std::string_view wanted);
+
 // First child element whose name equals without regard to ASCII case.
 pugi::xml_node XmlFindChild(pugi::xml_node parent, std::string_view name);
 // Attribute lookups: without regard to ASCII case (texts) or exact (numbers, path conditions).
