@@ -97,8 +97,7 @@ void TTavroDspFrm::FormCreate() {
   fMessageBox = std::make_unique<TQtMessageBox>(this);
   fDispatcher = std::make_unique<TQtUiDispatcher>();
   BuildWidgets();
-  TMessageBoxService& messages =
-      fOptions.MessageBox ? *fOptions.MessageBox : static_cast<TMessageBoxService&>(*fMessageBox);
+  TMessageBoxService& messages = Messages();
   // 3. Fresh values; the settings are read at step 17.
   fController = std::make_unique<TDisplayController>(*this, *fMeasurer, messages);
   if (fOptions.Clock) fController->SetClock(fOptions.Clock);
@@ -391,7 +390,14 @@ void TTavroDspFrm::OpenSettingsPage() {
 }
 
 void TTavroDspFrm::CloseSettingsPage() {
-  fController->RestartServer();
+  try {
+    fController->RestartServer();
+  } catch (const std::exception& e) {
+    // The discovery responder may fail to bind (a second display on this computer); the
+    // data server keeps running. Shown like any error, never thrown through the event loop.
+    AppLogException(e, "RestartServer", 0);
+    Messages().ShowErrorMessage(e.what());
+  }
   tbc1->setCurrentWidget(tbtmSysMain);
   fController->FitTextLayout();
 }

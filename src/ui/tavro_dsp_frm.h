@@ -46,6 +46,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
 
   TDisplayController& Controller() { return *fController; }
   TUiDispatcher& Dispatcher();
+  // Error messages: the options' service or modal message boxes.
+  TMessageBoxService& Messages();
 
   // Window operations.
   void ProcessReceivedData(std::string_view payload) { fController->ProcessReceivedData(payload); }

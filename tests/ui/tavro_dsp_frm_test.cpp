@@ -215,6 +215,20 @@ TEST_F(TavroDspFrmTest, StartFailureIsReportedAndTheWindowKeepsRunning) {
   EXPECT_TRUE(frm->isVisible());
 }
 
+TEST_F(TavroDspFrmTest, LeavingTheSettingsPageRestartsTheServer) {
+  TDisplaySettings s;
+  s.TD_ServerPort = FreeUdpPort();
+  Create(s);
+  frm->ProcessReceivedData("KLMNOP");
+  frm->OpenSettingsPage();
+  EXPECT_TRUE(frm->SettingsPageActive());
+  frm->CloseSettingsPage();
+  EXPECT_FALSE(frm->SettingsPageActive());
+  EXPECT_EQ(frm->DisplayLabelText(), QString::fromUtf8("TAVRO DISPLEJ\nČEKÁM NA DATA"));
+  EXPECT_TRUE(frm->Controller().Servers()->UdpActive());
+  EXPECT_TRUE(messages.Messages.empty());
+}
+
 TEST(QtTextMeasurer, FittedBandTextFitsItsBox) {
   TQtTextMeasurer m;
   TFontSpec font{"Courier New", 48};
