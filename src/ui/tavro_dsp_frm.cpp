@@ -87,6 +87,11 @@ TUiDispatcher& TTavroDspFrm::Dispatcher() {
   return *fDispatcher;
 }
 
+TMessageBoxService& TTavroDspFrm::Messages() {
+  return fOptions.MessageBox ? *fOptions.MessageBox
+                             : static_cast<TMessageBoxService&>(*fMessageBox);
+}
+
 void TTavroDspFrm::FormCreate() {
   // 1. Start-up routine first: folders, number format, error tables, log.
   if (fOptions.RunAppStartup) AppStartup();
