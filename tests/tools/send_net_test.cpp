@@ -11,6 +11,7 @@
 #include "infra/bearer_token.h"
 #include "net/discovery_server.h"
 #include "send_net.h"
+#include "send_options.h"
 #include "send_run.h"
 #include "send_test_tls.h"
 
@@ -183,8 +184,14 @@ TEST_F(SendHttps, CertificateChecks) {
     PostHttps(r);
     ADD_FAILURE() << "name mismatch accepted";
   } catch (const ESendTls& e) {
-    EXPECT_NE(std::string(e.what()).find("TLS handshake failed"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("TLS handshake failed: certificate not accepted: "
+                                         "hostname mismatch"),
+              std::string::npos)
+        << e.what();
   }
+  // An address the certificate does not name.
+  r.serverName = "127.0.0.2";
+  EXPECT_THROW(PostHttps(r), ESendTls);
   // The name in the certificate, connecting by address.
   r.serverName = "localhost";
   EXPECT_EQ(PostHttps(r).status, 200);
@@ -195,13 +202,13 @@ TEST_F(SendHttps, CertificateChecks) {
   EXPECT_EQ(PostHttps(r).status, 200);
   EXPECT_EQ(server.Requests().size(), 2u);
 
-  // A CA file that is not there is a clear error.
+  // A CA file that is not there is bad input.
   r.insecure = false;
   r.caCertFile = testing::TempDir() + "/no_such_ca.pem";
   try {
     PostHttps(r);
     ADD_FAILURE() << "missing CA file accepted";
-  } catch (const ESendTls& e) {
+  } catch (const ESendUsage& e) {
     EXPECT_NE(std::string(e.what()).find("no_such_ca.pem"), std::string::npos) << e.what();
   }
 }

@@ -15,6 +15,7 @@
 
 #include "send_net.h"
 #include "send_net_run.h"
+#include "send_options.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -41,7 +42,8 @@ ssl::context MakeClientContext(const THttpsRequest& r) {
   boost::system::error_code ec;
   if (!r.caCertFile.empty()) {
     ctx.load_verify_file(r.caCertFile, ec);
-    if (ec) throw ESendTls("cannot use CA file \"" + r.caCertFile + "\": " + ec.message());
+    // A CA file that cannot be read is bad input, like a malformed option.
+    if (ec) throw ESendUsage("cannot use CA file \"" + r.caCertFile + "\": " + ec.message());
   } else {
     ctx.set_default_verify_paths(ec);
     if (ec) throw ESendTls("cannot load the system CA store: " + ec.message());
@@ -70,7 +72,14 @@ THttpsAnswer PostHttps(const THttpsRequest& r) {
         if (!IsIpAddress(checkedName) &&
             !SSL_set_tlsext_host_name(stream.native_handle(), checkedName.c_str()))
           throw ESendTls(where + ": cannot set the server name " + checkedName);
-        if (!r.insecure) stream.set_verify_callback(ssl::host_name_verification(checkedName));
+        // OpenSSL's own name check, so that a mismatch is reported as such.
+        if (!r.insecure) {
+          X509_VERIFY_PARAM* param = SSL_get0_param(stream.native_handle());
+          int ok = IsIpAddress(checkedName)
+                       ? X509_VERIFY_PARAM_set1_ip_asc(param, checkedName.c_str())
+                       : SSL_set1_host(stream.native_handle(), checkedName.c_str());
+          if (ok != 1) throw ESendTls(where + ": cannot check the name " + checkedName);
+        }
 
         tcp::resolver resolver(io);
         auto results =
