@@ -71,6 +71,18 @@ TEST(SendUdp, DeliversOneDatagramWithTheExactBytes) {
   EXPECT_NE(out.find("sent 9 bytes over UDP"), std::string::npos) << out;
 }
 
+TEST(SendUdp, Ipv6LoopbackInBrackets) {
+  asio::io_context io;
+  udp::socket rx(io);
+  boost::system::error_code ec;
+  rx.open(udp::v6(), ec);
+  if (!ec) rx.bind(udp::endpoint(asio::ip::make_address("::1"), 0), ec);
+  if (ec) GTEST_SKIP() << "no IPv6 loopback here";
+  std::string port = std::to_string(rx.local_endpoint().port());
+  ASSERT_EQ(RunArgs({"text", "[::1]:" + port, "V6"}), kSendExitOk);
+  EXPECT_EQ(ReceiveDatagram(rx), "V6");
+}
+
 TEST(SendUdp, PortWithoutListenerIsRefused) {
   std::string err;
   EXPECT_EQ(RunArgs({"text", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "x"}, nullptr, &err),
