@@ -230,8 +230,14 @@ void TNetServerBaseSSLRQ::Deactivate() {
     c->stopping = true;
     c->RequestClose();
   }
-  for (auto& c : connections)
-    if (c->thread.joinable()) c->thread.join();
+  for (auto& c : connections) {
+    if (!c->thread.joinable()) continue;
+    // A handler that stops the server from its own connection thread cannot join itself.
+    if (c->thread.get_id() == std::this_thread::get_id())
+      c->thread.detach();
+    else
+      c->thread.join();
+  }
 }
 
 // ---------------------------------------------------------------------------------------

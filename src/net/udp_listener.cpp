@@ -70,6 +70,14 @@ void TUdpListener::Start(TOnDatagram onDatagram, TOnError onError) {
 
 void TUdpListener::Stop() {
   fStop = true;
+  if (IsOwnThread()) {
+    // Inside the data callback: the loop ends after it; the thread is joined by a later
+    // Stop from elsewhere. The socket is free to close now (no receive is pending).
+    boost::system::error_code ignored;
+    fSocket.close(ignored);
+    fOpen = false;
+    return;
+  }
   if (fThread.joinable()) {
     // Runs inside the listener's own io loop, so the socket is only touched by that thread.
     asio::post(fIoc, [this] {

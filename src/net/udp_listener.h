@@ -29,10 +29,12 @@ class TUdpListener {
   void Open();
   void Start(TOnDatagram onDatagram, TOnError onError);
   // Ends the thread (at once, not after the 1000 ms step), joins it and closes the socket.
-  // A delivery in progress is waited for; the caller aborts its hand-over first.
+  // A delivery in progress is waited for; the caller aborts its hand-over first. Called
+  // from the listener's own thread it only asks the loop to end.
   void Stop();
 
   bool IsOpen() const { return fOpen.load(); }
+  bool IsOwnThread() const { return fThread.get_id() == std::this_thread::get_id(); }
   boost::asio::ip::udp::endpoint LocalEndpoint() const { return fLocal; }
   // For answers from the delivery callback (the thread is not receiving then).
   size_t SendTo(const uint8_t* data, size_t size, const boost::asio::ip::udp::endpoint& to,

@@ -57,6 +57,7 @@ TUDPServerRQ::TUDPServerRQ(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {}
 TUDPServerRQ::~TUDPServerRQ() {
   OnServerDataAvailable = nullptr;
   Deactivate();
+  JoinRetired();
 }
 
 void TUDPServerRQ::SetServerBufferSize(int abuffersize) {
@@ -127,6 +128,7 @@ void TUDPServerRQ::ApplyActive(bool value, bool raiseErrors) {
 }
 
 void TUDPServerRQ::Activate() {
+  JoinRetired();
   std::vector<TUdpBinding> bindings = Bindings();
   // Without a valid port the sockets take a port of the system's choice.
   if (bindings.empty()) bindings.push_back({"0.0.0.0", fPort, ipvIPv4});
@@ -160,7 +162,29 @@ void TUDPServerRQ::Deactivate() {
   }
   // Threads waiting for the UI thread give up, so stopping from the UI thread cannot block.
   fHandOver.Abort();
-  for (auto& l : listeners) l->Stop();
+  for (auto& l : listeners) {
+    l->Stop();
+    if (l->IsOwnThread()) {
+      std::lock_guard lock(fStateLock);
+      fRetired.push_back(std::move(l));
+    }
+  }
+}
+
+void TUDPServerRQ::JoinRetired() {
+  std::vector<std::unique_ptr<TUdpListener>> retired;
+  {
+    std::lock_guard lock(fStateLock);
+    for (auto it = fRetired.begin(); it != fRetired.end();) {
+      if ((*it)->IsOwnThread()) {
+        ++it;
+      } else {
+        retired.push_back(std::move(*it));
+        it = fRetired.erase(it);
+      }
+    }
+  }
+  for (auto& l : retired) l->Stop();
 }
 
 void TUDPServerRQ::Deliver(TUdpListener& listener, const uint8_t* data, size_t size,

@@ -275,6 +275,18 @@ TEST_F(TcpServerTest, AvailableFromAnotherThreadDoesNotTouchTheSocket) {
   EXPECT_EQ(ownThread, 3);
 }
 
+TEST_F(TcpServerTest, HandlerMayStopItsOwnServer) {
+  std::atomic<bool> stopResult{false};
+  server.OnServerThreadRun = [&](TTcpServerClientBaseLinkRQ&) {
+    stopResult = server.TrySetActive(false);
+  };
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  ASSERT_TRUE(nettest::WaitFor([&] { return stopResult.load(); }));
+  EXPECT_FALSE(server.Active());
+  EXPECT_TRUE(server.TrySetActive(true));
+}
+
 TEST_F(TcpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
   ASSERT_TRUE(server.TrySetActive(true));
   Connect().close();  // the test's own socket layer opens its descriptors once

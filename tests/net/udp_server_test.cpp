@@ -185,6 +185,20 @@ TEST_F(UdpServerTest, StopFromUiThreadWhileListenerWaitsForIt) {
   EXPECT_EQ(Count(), 0u);  // the abandoned hand-over never ran
 }
 
+TEST_F(UdpServerTest, ThreadedHandlerMayStopItsOwnServer) {
+  server.ThreadedEvent = true;
+  std::atomic<bool> stopResult{false};
+  server.OnServerDataAvailable = [&](const TBytes&, TUDPServerClientLinkRQ&) {
+    stopResult = server.TrySetActive(false);
+  };
+  ASSERT_TRUE(server.TrySetActive(true));
+  SendV4("stop");
+  ASSERT_TRUE(nettest::WaitFor([&] { return stopResult.load(); }));
+  EXPECT_FALSE(server.Active());
+  EXPECT_TRUE(server.TrySetActive(true)) << log.All();  // same port again
+  EXPECT_TRUE(server.TrySetActive(false));
+}
+
 TEST_F(UdpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
   ASSERT_TRUE(server.TrySetActive(true));
   ASSERT_TRUE(server.TrySetActive(false));
