@@ -9,6 +9,7 @@
 #include "infra/app_log.h"
 #include "infra/cmd_line.h"
 #include "ui/media_view.h"
+#include "ui/signal_close.h"
 #include "ui/tavro_dsp_frm.h"
 
 int main(int argc, char* argv[]) {
@@ -34,6 +35,9 @@ int main(int argc, char* argv[]) {
     AppLog(nullptr, 0,
            "Warning: running as root, the web engine sandbox is off "
            "(QTWEBENGINE_DISABLE_SANDBOX=1)");
+  // SIGTERM / SIGINT close the window like its close button: settings saved, servers
+  // stopped, shutdown routine run.
+  TSignalClose signalClose(&window);
   window.show();
   return app.exec();
 }

@@ -179,6 +179,13 @@ TEST_F(DisplayE2E, UdpPortInUseIsReported) {
   EXPECT_TRUE(proc.Running());
 }
 
+TEST_F(DisplayE2E, SigtermClosesTheWindowAndEndsTheProgram) {
+  StartAndWait(
+      {"-port=" + std::to_string(FreeUdpPort()), "-discport=" + std::to_string(FreeUdpPort())});
+  EXPECT_EQ(proc.Terminate(10s), 0);
+  EXPECT_FALSE(proc.Running());
+}
+
 TEST(DisplayE2EHelp, HelpPrintsUsageAndExits) {
   int rc = -1;
   std::string out = RunCommand(std::string(TAVRO_BUILD_DIR) + "/TavroDisplay --help", &rc);

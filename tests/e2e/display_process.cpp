@@ -93,6 +93,22 @@ void TDisplayProcess::Stop() {
   fPid = -1;
 }
 
+int TDisplayProcess::Terminate(std::chrono::milliseconds timeout) {
+  if (fPid <= 0) return -1;
+  kill(fPid, SIGTERM);
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(fPid, &status, WNOHANG) == fPid) {
+      fPid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Stop();
+  return -1;
+}
+
 std::string TDisplayProcess::LogText() const {
   std::ifstream in(LogFile(), std::ios::binary);
   std::stringstream ss;

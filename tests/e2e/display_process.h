@@ -25,6 +25,9 @@ class TDisplayProcess {
   void Start(const std::vector<std::string>& args);
   bool Running();
   void Stop();
+  // Sends SIGTERM and waits (bounded) for the exit; the exit status, or -1 when it did not
+  // end in time (it is killed then).
+  int Terminate(std::chrono::milliseconds timeout);
   // The log as UTF-8 (the file is in Windows-1250).
   std::string LogText() const;
   // Waits (bounded) until the log contains `text`.
