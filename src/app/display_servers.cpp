@@ -59,16 +59,22 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
 }
 
 struct TDisplayServers::TImpl {
-  TImpl(TUiDispatcher& dispatcher) : UDP(&dispatcher), TCP(&dispatcher), Disc(&dispatcher) {}
+  explicit TImpl(TUiDispatcher& dispatcher)
+      : Dispatcher(&dispatcher),
+        HttpHandOver(&dispatcher),
+        UDP(&dispatcher),
+        TCP(&dispatcher),
+        Disc(&dispatcher) {}
+  // Declared before the servers, so that they outlive every server thread using them.
+  TUiDispatcher* Dispatcher;
+  // The HTTP request threads' hand-over; abandoned while the server stops, so that the
+  // user-interface thread never waits for a thread that waits for it.
+  TUiHandOver HttpHandOver;
+  TPayloadProc OnPayload;
   TUDPServerRQ UDP;
   TTCPServerRQBaseIndy TCP;
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
-  TUiDispatcher* Dispatcher = nullptr;
-  // The HTTP request threads' hand-over; abandoned while the server stops, so that the
-  // user-interface thread never waits for a thread that waits for it.
-  std::unique_ptr<TUiHandOver> HttpHandOver;
-  TPayloadProc OnPayload;
 
   // UDPDataAvailable: the UDP server already delivers on the user-interface thread.
   void UDPDataAvailable(const TBytes& data) {
@@ -111,7 +117,7 @@ struct TDisplayServers::TImpl {
     }
     std::string body = request.PostStream.value_or(std::string());
     if (body.empty()) return;  // the server's preset status (400) stands
-    if (!HttpHandOver->Run([this, &body] { OnPayload(body); })) return;  // server stopping
+    if (!HttpHandOver.Run([this, &body] { OnPayload(body); })) return;  // server stopping
     response.SetResponseNo(200);
     response.ContentLength = 0;
   }
@@ -121,8 +127,6 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPaylo
                                  std::string securityFile, uint16_t discoveryPort)
     : fSecurityFile(std::move(securityFile)), fImpl(std::make_unique<TImpl>(dispatcher)) {
   TImpl& d = *fImpl;
-  d.Dispatcher = &dispatcher;
-  d.HttpHandOver = std::make_unique<TUiHandOver>(&dispatcher);
   d.OnPayload = std::move(onPayload);
   // UDP server.
   d.UDP.SetPortInt(kDefaultServerPort);
@@ -157,9 +161,9 @@ void TDisplayServers::StopAll() {
   if (!fImpl) return;
   fImpl->UDP.TrySetActive(false);
   fImpl->TCP.TrySetActive(false);
-  fImpl->HttpHandOver->Abort();
+  fImpl->HttpHandOver.Abort();
   fImpl->HTTP.TrySetSCServerActive(false);
-  fImpl->HttpHandOver->Reset();
+  fImpl->HttpHandOver.Reset();
   fImpl->Disc.Stop();
 }
 
