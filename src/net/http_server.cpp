@@ -142,6 +142,7 @@ int32_t TSCServerHTTP::CountClients() {
 }
 
 void TSCServerHTTP::Start() {
+  if (SCUiHandOver) SCUiHandOver->Reset();
   const int32_t limit = MaxClientsCount();
   fConnLimit = limit < 0 ? 0 : limit;
 
@@ -286,6 +287,7 @@ void TSCServerHTTP::Stop() {
     all.assign(fSCClients.begin(), fSCClients.end());
     all.insert(all.end(), fFinished.begin(), fFinished.end());
   }
+  if (SCUiHandOver) SCUiHandOver->Abort();  // handlers waiting for the UI thread give up
   for (auto& c : all) c->Cancel();
   for (auto& c : all) c->Join();
   {

@@ -20,6 +20,7 @@
 #include "net/endpoint_base.h"
 #include "net/http_records.h"
 #include "net/tls_settings.h"
+#include "net/ui_hand_over.h"
 
 namespace boost::asio {
 class io_context;
@@ -127,6 +128,10 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   THttpTimeouts Timeouts;
   // Address to listen on; empty = every address (IPv6 and IPv4 where available).
   std::string SCListenAddress;
+  // Hand-over the request handler uses to reach the UI thread (optional). Stopping aborts
+  // it before joining the connection threads, so a UI thread that stops the server while a
+  // handler waits for it cannot dead-lock; starting resets it.
+  TUiHandOver* SCUiHandOver = nullptr;
 
  protected:
   void PrepareBindings(bool) override {}

@@ -4,6 +4,7 @@
 
 #include "http_test_support.h"
 #include "infra/secured_text.h"
+#include "infra/ui_dispatcher.h"
 #include "net/net_test_util.h"
 
 using namespace httptest;
@@ -387,6 +388,39 @@ TEST_F(HttpServerTest, PortInUseFailsWithMessage) {
   EXPECT_NE(err.find("Cannot listen on port " + std::to_string(fPort)), std::string::npos) << err;
   EXPECT_FALSE(second.SCServerActive());
   EXPECT_THROW(second.SetSCServerActiveEx(true, true, err), ENetBindError);
+}
+
+}  // namespace
+
+namespace {
+
+// The UI thread stops the server while a handler waits to hand a body over to it.
+TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
+  TThreadUiDispatcher ui;
+  TUiHandOver handOver(&ui);
+  fSrv.SCUiHandOver = &handOver;
+  std::atomic<bool> entered{false}, ran{false}, stopped{false};
+  fSrv.OnServerClientRecSendData = [&](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
+    entered = true;
+    if (handOver.Run([&] { ran = true; }))
+      rs.SetResponseNo(200);
+    else
+      rs.SetResponseNo(503);
+  };
+  Start();
+  // The UI thread is busy: it waits for the request to reach the handler, then stops.
+  ui.Post([&] {
+    WaitFor([&] { return entered.load(); }, 10s);
+    fSrv.TrySetSCServerActive(false);
+    stopped = true;
+  });
+  std::thread client(
+      [&] { Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x"); });
+  EXPECT_TRUE(WaitFor([&] { return stopped.load(); }, 15s));
+  client.join();
+  ui.Drain();
+  EXPECT_FALSE(ran);  // the abandoned job does nothing
+  EXPECT_FALSE(fSrv.SCServerActive());
 }
 
 }  // namespace
