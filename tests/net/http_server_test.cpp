@@ -81,6 +81,11 @@ TEST_F(HttpServerTest, MethodAndRootAnswers) {
   EXPECT_EQ(r.status, 405);
   EXPECT_NE(r.headers.find("Allow: POST\r\n"), std::string::npos) << r.headers;
 
+  // A method the server does not know is not allowed either.
+  r = Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " -X PROPFIND");
+  EXPECT_EQ(r.status, 405);
+  EXPECT_NE(r.headers.find("Allow: POST\r\n"), std::string::npos) << r.headers;
+
   r = Curl(fPort, "/", BearerHeader(Token()));
   EXPECT_EQ(r.status, 200);
   r = Curl(fPort, "/?a=b", BearerHeader(Token()));
