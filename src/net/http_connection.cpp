@@ -132,8 +132,9 @@ void THttpConnection::Start(int nativeSocket, bool v6) {
   else
     fPlain.emplace(std::move(sock));
   fOpen = true;
-  // The server keeps this object alive until it has joined the thread.
-  fThread = std::thread([this] { Run(); });
+  // The thread holds a reference too: a handler that stops the server from this very
+  // thread must not see its connection freed under it.
+  fThread = std::thread([self = shared_from_this()] { self->Run(); });
 }
 
 void THttpConnection::Cancel() {

@@ -429,3 +429,23 @@ TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpServerTest, HandlerMayStopTheServer) {
+  std::atomic<bool> result{false};
+  fSrv.OnServerClientRecSendData = [&](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
+    result = fSrv.TrySetSCServerActive(false);
+    rs.SetResponseNo(200);
+  };
+  Start();
+  Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x");
+  EXPECT_TRUE(WaitFor([&] { return result.load(); }, 10s));
+  EXPECT_FALSE(fSrv.SCServerActive());
+  // Starts again afterwards.
+  fSrv.OnServerClientRecSendData = nullptr;
+  Start();
+  EXPECT_EQ(Curl(fPort, "/", BearerHeader(Token())).status, 200);
+}
+
+}  // namespace
