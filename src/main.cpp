@@ -28,9 +28,12 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("TavroDisplay");
   QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));
 
-  TDisplaySettings settings;
-  ApplyDisplayCmdOptions(CmdLine(), settings);
-  TTavroDspFrm window(settings);
+  // The settings file is read at window creation; -mode, -port, -code and -discport
+  // override it for this run only.
+  TTavroDspFrmOptions options;
+  options.UseSettingsFile = true;
+  options.Overrides = ReadDisplayCmdOptions(CmdLine());
+  TTavroDspFrm window({}, options);
   if (rootSandboxOff)
     AppLog(nullptr, 0,
            "Warning: running as root, the web engine sandbox is off "

@@ -14,14 +14,17 @@ std::string DisplayUsageText(const std::string& programName) {
          "                            (left, top, width, height, border, reserved, percent\n"
          "                            flag; sizes may end with %)\n"
          "  -closewait=N              wait N seconds at shutdown before the process ends\n"
-         "  -mode=udp|tcp|http        server mode (default udp)\n"
-         "  -port=N                   display port (default 9110)\n"
-         "  -code=123-456             access code documents must carry\n"
+         "  -mode=udp|tcp|http        server mode (default: ServerMode of the settings file)\n"
+         "  -port=N                   display port (default: ServerPort, 9110)\n"
+         "  -code=123-456             access code documents must carry (default: SecuredHash)\n"
          "  -discport=N               discovery port (default 37902)\n"
          "  --help                    show this text and exit\n"
          "\n"
-         "Options may start with - or /, values follow = or :. Settings live in Settings/ and\n"
-         "the log in Log/ beside the program.\n";
+         "Options may start with - or /, values follow = or :. Settings live in\n"
+         "Settings/TavroDisplay.ini and the log in Log/ beside the program. -mode, -port and\n"
+         "-code override the settings file for this run only: closing the program writes\n"
+         "back the file's own values for them (a value changed on the settings page is\n"
+         "written as changed).\n";
 }
 
 bool DisplayHelpRequested(const TCmdLineRQ& cmd) {
@@ -32,20 +35,32 @@ bool DisplayHelpRequested(const TCmdLineRQ& cmd) {
   return false;
 }
 
-void ApplyDisplayCmdOptions(const TCmdLineRQ& cmd, TDisplaySettings& settings) {
+TDisplayCmdOverrides ReadDisplayCmdOptions(const TCmdLineRQ& cmd) {
+  TDisplayCmdOverrides o;
   std::string mode;
   if (cmd.GetCmdValueEx("mode", mode)) {
     std::string m = AsciiLower(mode);
-    settings.TD_ServerMode = m == "udp"    ? tdsmUDP
-                             : m == "tcp"  ? tdsmTCP
-                             : m == "http" ? tdsmHTTP
-                                           : tdsmUnknown;
+    o.ServerMode = m == "udp"    ? tdsmUDP
+                   : m == "tcp"  ? tdsmTCP
+                   : m == "http" ? tdsmHTTP
+                                 : tdsmUnknown;
   }
   if (cmd.IsThereValue("port"))
-    settings.TD_ServerPort = static_cast<uint16_t>(cmd.GetCmdValueI("port", kDefaultServerPort));
+    o.ServerPort = static_cast<uint16_t>(cmd.GetCmdValueI("port", kDefaultServerPort));
   std::string code;
-  if (cmd.GetCmdValueEx("code", code)) settings.TD_DataSecurityCode = code;
+  if (cmd.GetCmdValueEx("code", code)) o.DataSecurityCode = code;
   if (cmd.IsThereValue("discport"))
-    settings.DiscoveryPort =
-        static_cast<uint16_t>(cmd.GetCmdValueI("discport", settings.DiscoveryPort));
+    o.DiscoveryPort = static_cast<uint16_t>(cmd.GetCmdValueI("discport", 37902));
+  return o;
+}
+
+void ApplyDisplayCmdOverrides(const TDisplayCmdOverrides& o, TDisplaySettings& settings) {
+  if (o.ServerMode) settings.TD_ServerMode = *o.ServerMode;
+  if (o.ServerPort) settings.TD_ServerPort = *o.ServerPort;
+  if (o.DataSecurityCode) settings.TD_DataSecurityCode = *o.DataSecurityCode;
+  if (o.DiscoveryPort) settings.DiscoveryPort = *o.DiscoveryPort;
+}
+
+void ApplyDisplayCmdOptions(const TCmdLineRQ& cmd, TDisplaySettings& settings) {
+  ApplyDisplayCmdOverrides(ReadDisplayCmdOptions(cmd), settings);
 }

@@ -13,16 +13,9 @@
 #include "infra/code_page.h"
 #include "infra/form_loader.h"
 #include "infra/ini_values.h"
-
-namespace settings_store_detail {
-void ApplySecuredTextKey(uint32_t key);
-std::string EncodeSecured(std::string_view text);
-std::optional<std::string> DecodeSecured(std::string_view text);
-}  // namespace settings_store_detail
+#include "infra/secured_text.h"
 
 namespace {
-
-using namespace settings_store_detail;
 
 constexpr const char* kSettings = "Settings";
 constexpr const char* kMedia = "Media";
@@ -125,13 +118,13 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   if (!ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), key))
     key = kDefaultSecuredTextKey;
   s.SecuredTextKey = key;
-  ApplySecuredTextKey(key);
+  SetSecuredTextKey(key);
 
   s.TD_ServerPort =
       static_cast<uint16_t>(ini->ReadInteger(kSettings, "ServerPort", kDefaultServerPort) & 0xFFFF);
   s.TD_ServerMode = ServerModeFromName(ini->ReadString(kSettings, "ServerMode", ""));
   s.TD_DataSecurityCode.clear();
-  if (auto code = DecodeSecured(ini->ReadString(kSettings, "SecuredHash", "")))
+  if (auto code = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", "")))
     s.TD_DataSecurityCode = *code;
   s.TD_TitlePageUrl = ini->ReadString(kMedia, "TitlePageUrl", "");
   s.AlwaysOnTop = ReadIniBool(*ini, kSettings, "AlwaysOnTop", false);
@@ -186,12 +179,12 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
   ini->WriteInteger(kSettings, "ServerPort", s.TD_ServerPort);
   ini->WriteString(kSettings, "ServerMode", ServerModeName(s.TD_ServerMode));
   // The secured form is salted: an unchanged code keeps its stored text.
-  auto stored = DecodeSecured(ini->ReadString(kSettings, "SecuredHash", ""));
+  auto stored = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", ""));
   if (s.TD_DataSecurityCode.empty() || !ini->ValueExists(kSettings, "SecuredHash") || !stored ||
       *stored != s.TD_DataSecurityCode)
     ini->WriteString(
         kSettings, "SecuredHash",
-        s.TD_DataSecurityCode.empty() ? std::string() : EncodeSecured(s.TD_DataSecurityCode));
+        s.TD_DataSecurityCode.empty() ? std::string() : SecuredTextEncode(s.TD_DataSecurityCode));
   ini->WriteString(kMedia, "TitlePageUrl", s.TD_TitlePageUrl);
   ini->WriteFloat(kSettings, "DisplayHeight", s.DisplayHeight);
   ini->WriteString(kSettings, "AlwaysOnTop", BoolToIniText(s.AlwaysOnTop));

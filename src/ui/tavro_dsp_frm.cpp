@@ -12,10 +12,16 @@
 #include <QWindow>
 #include <cmath>
 
+#include "app/color_presets.h"
 #include "app/display_servers.h"
+#include "app/media_page.h"
+#include "app/settings_store.h"
 #include "infra/app_log.h"
 #include "infra/app_paths.h"
 #include "infra/app_startup.h"
+#include "infra/form_loader.h"
+#include "ui/form_placement_qt.h"
+#include "ui/media_view.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
@@ -74,6 +80,36 @@ QString ShownText(const std::string& text) {
 
 }  // namespace
 
+// The media page's browser inside its slot wb1: the slot is shown and hidden with the
+// browser, so wb1 stands for the browser (hidden while no media is shown) and covers the
+// items area only while it shows something.
+class TMediaSlot : public IMediaView {
+ public:
+  TMediaSlot(TMediaView& view, QWidget* slot) : fView(view), fSlot(slot) {}
+  void SetHtml(const std::string& html, const std::string& baseUrl) override {
+    fView.SetHtml(html, baseUrl);
+  }
+  void NavigateFile(const std::string& path) override { fView.NavigateFile(path); }
+  void NavigateUrl(const std::string& url) override { fView.NavigateUrl(url); }
+  // Shown as far as the window is concerned (also before the window itself is shown).
+  bool IsVisible() const override { return !fSlot->isHidden(); }
+  void SetVisible(bool visible) override {
+    if (!visible) {
+      fView.SetVisible(false);
+      fSlot->hide();
+      return;
+    }
+    if (QWidget* area = fSlot->parentWidget()) fSlot->setGeometry(area->rect());
+    fSlot->show();
+    fSlot->raise();
+    fView.SetVisible(true);
+  }
+
+ private:
+  TMediaView& fView;
+  QWidget* fSlot;
+};
+
 TTavroDspFrm::TTavroDspFrm(TDisplaySettings settings, TTavroDspFrmOptions options, QWidget* parent)
     : QWidget(parent), fInitialSettings(std::move(settings)), fOptions(std::move(options)) {
   FormCreate();
@@ -114,8 +150,10 @@ void TTavroDspFrm::FormCreate() {
   rctnglMoveRB->hide();
   // 9.
   fController->HideCornerButtons();
-  // 10-13. UDP, TCP and HTTP servers and the discovery responder.
-  fController->Settings().DiscoveryPort = fInitialSettings.DiscoveryPort;
+  // 10-13. UDP, TCP and HTTP servers and the discovery responder. The discovery port is
+  // not stored: the constructor's value or the command line's.
+  fController->Settings().DiscoveryPort =
+      fOptions.Overrides.DiscoveryPort.value_or(fInitialSettings.DiscoveryPort);
   fController->CreateServers(*fDispatcher, fOptions.SecurityFile.empty()
                                                ? SettingsDir() + kSecurityFileName
                                                : fOptions.SecurityFile);
@@ -125,13 +163,12 @@ void TTavroDspFrm::FormCreate() {
   fController->SetStartupText(kStartupText);
   // 15.
   fController->ShowItemsText("");
-  // 16. Colour preset 1.
-  ApplyColors(TDisplayColors{});
+  // 16. Colour preset 1: the "current" colours the settings file's defaults refer to.
+  ApplyColorPreset(1);
   // 17.
   LoadSettings();
   // 18. Without the title-bar switch the window has no border at all.
-  if (!fController->Settings().WinShowTitleBar)
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  if (!fController->Settings().WinShowTitleBar) fFormPlacement->SetBorderStyle(bsNone);
   // 19.
   fController->DisplayActualFullLineWidth = 0;
   fController->ItemsActualFullLineWidth = 0;
@@ -155,10 +192,11 @@ void TTavroDspFrm::FormDestroy() {
   tmr1->stop();
   // 1. (colour chooser: none yet) 2.
   fController->btnTDSettingsHideAt = 0;
-  // 3.
+  // 3. While the window still has its geometry.
   SaveSettings();
   // 5. Servers stop before anything they hand work to is freed.
   fController->DestroyServers();
+  fController->SetMediaPage(nullptr);
   // 6. Shutdown routine last.
   if (fOptions.RunAppStartup) {
     try {
@@ -170,29 +208,78 @@ void TTavroDspFrm::FormDestroy() {
 }
 
 void TTavroDspFrm::CreateFormLoader() {
-  // Window placement (restore in LoadSettings, store in SaveSettings) plugs in here.
+  fFormPlacement = std::make_unique<TQtFormPlacement>(this, "TavroDspFrm");
+  fFormLoader = std::make_unique<TFormLoader>();
 }
 
 void TTavroDspFrm::LoadSettings() {
-  // The settings store replaces this: until then the constructor's settings stand for the
-  // settings file.
   TDisplaySettings& s = fController->Settings();
-  s = fInitialSettings;
+  if (fOptions.UseSettingsFile) {
+    // Keys missing from the file take the built-in defaults, the "current" ones (band
+    // height, colours of preset 1) from the window as it is now.
+    TDisplaySettings fresh;
+    fresh.Colors = s.Colors;
+    fresh.DisplayHeight = int_display_height;
+    fresh.DiscoveryPort = s.DiscoveryPort;
+    s = fresh;
+    fSettingsFile = fOptions.SettingsFile.empty() ? ::SettingsFileName() : fOptions.SettingsFile;
+    ::LoadSettings(s, fSettingsFile, MakeSettingsPlacement(*fFormLoader, *fFormPlacement));
+  } else {
+    uint16_t discoveryPort = s.DiscoveryPort;
+    s = fInitialSettings;
+    s.DiscoveryPort = discoveryPort;
+  }
+  fFileSettings = s;
+  ApplyDisplayCmdOverrides(fOptions.Overrides, s);
+  // The band height follows at step 19 (InitLineGeometry), the item-line count and the
+  // service codes are read from the settings by the document handling.
   int_display_height = s.DisplayHeight;
-  ApplyColors(s.Colors);
+  PaintColors(s.Colors);
   setWindowFlag(Qt::WindowStaysOnTopHint, s.AlwaysOnTop);
 }
 
-void TTavroDspFrm::SaveSettings() {
-  // The settings store writes the settings and the window placement here.
+bool TTavroDspFrm::SaveSettings() {
+  TDisplaySettings& s = fController->Settings();
+  // Widget state into the settings: the band's height as set, the window's stay-on-top
+  // style. Colours, switches and the item-line count are kept in the settings themselves.
+  s.DisplayHeight = rctnglmain->minimumHeight();
+  s.AlwaysOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (fSettingsFile.empty()) return true;
+  // A command-line value still in force is not the user's choice: the file keeps its own.
+  TDisplaySettings out = s;
+  const TDisplayCmdOverrides& o = fOptions.Overrides;
+  if (o.ServerMode && s.TD_ServerMode == *o.ServerMode)
+    out.TD_ServerMode = fFileSettings.TD_ServerMode;
+  if (o.ServerPort && s.TD_ServerPort == *o.ServerPort)
+    out.TD_ServerPort = fFileSettings.TD_ServerPort;
+  if (o.DataSecurityCode && s.TD_DataSecurityCode == *o.DataSecurityCode)
+    out.TD_DataSecurityCode = fFileSettings.TD_DataSecurityCode;
+  if (!::SaveSettings(out, fSettingsFile, MakeSettingsPlacement(*fFormLoader, *fFormPlacement)))
+    return false;
+  fFileSettings = out;
+  return true;
 }
 
 void TTavroDspFrm::CreateMediaView() {
-  // The media page's browser goes into wb1 here; wb1 is a plain placeholder until then.
+  fMediaView = std::make_unique<TMediaView>(wb1);
+  fMediaSlot = std::make_unique<TMediaSlot>(*fMediaView, wb1);
+  fMediaPage = std::make_unique<TMediaPage>(*fMediaSlot);
+  fController->SetMediaPage(fMediaPage.get());
+}
+
+void TTavroDspFrm::ApplyColorPreset(int n) {
+  if (::ApplyColorPreset(n, fController->Settings().Colors))
+    PaintColors(fController->Settings().Colors);
+}
+
+void TTavroDspFrm::SetColors(const TDisplayColors& colors) {
+  fController->Settings().Colors = colors;
+  PaintColors(colors);
 }
 
 void TTavroDspFrm::BuildWidgets() {
   setWindowTitle(QString::fromUtf8(kWindowCaption));
+  setObjectName("TavroDspFrm");
   resize(799, 567);
 
   tmr1 = new QTimer(this);
@@ -266,7 +353,7 @@ void TTavroDspFrm::BuildWidgets() {
   LayoutCorner();
 }
 
-void TTavroDspFrm::ApplyColors(const TDisplayColors& colors) {
+void TTavroDspFrm::PaintColors(const TDisplayColors& colors) {
   SetFill(rctnglmain, colors.DisplayFillColor);
   SetTextColor(txtDisplay, colors.DisplayTextColor);
   SetGlow(glwfct1, colors.DisplayTextGlowColor);
@@ -482,9 +569,12 @@ void TTavroDspFrm::SetCornerButtonsVisible(bool visible) {
 }
 
 void TTavroDspFrm::ShowMediaPage() {
-  // The media page's browser shows the title page or the configured address here.
+  // Only without a media page (none is set once the window exists): nothing to show.
 }
 
 void TTavroDspFrm::HideMediaPage() {
-  if (wb1->isVisible()) wb1->hide();
+  if (fMediaSlot)
+    fMediaSlot->SetVisible(false);
+  else
+    wb1->hide();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/display_cmd_options.h"
 #include "app/display_controller.h"
 #include "app/display_settings.h"
 
@@ -16,6 +17,11 @@ class QGraphicsDropShadowEffect;
 class TQtTextMeasurer;
 class TQtUiDispatcher;
 class TQtMessageBox;
+class TQtFormPlacement;
+class TFormLoader;
+class TMediaView;
+class TMediaPage;
+class TMediaSlot;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -29,6 +35,16 @@ struct TTavroDspFrmOptions {
   TClockMs Clock;
   // HTTP security file; empty = SettingsDir + "qpxwsbnc_qcsfcw.wrx".
   std::string SecurityFile;
+  // Read the settings (and the window placement) from the settings file at creation and
+  // write them back at close. Off: the constructor's settings stand for the file and
+  // nothing is written (widget tests, benchmarks).
+  bool UseSettingsFile = false;
+  // The settings file; empty = SettingsFileName() (SettingsDir + program name + ".ini").
+  std::string SettingsFile;
+  // Command-line values for mode, port, code and discovery port: they override the loaded
+  // settings for this run; SaveSettings writes the file's own values for them back unless
+  // they were changed while running.
+  TDisplayCmdOverrides Overrides;
 };
 
 // The start-up text of the display band.
@@ -39,7 +55,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   Q_OBJECT
 
  public:
-  // `settings` stands for what the settings file holds until the settings store is wired in.
+  // `settings` stands for the settings file when options.UseSettingsFile is off; with the
+  // file only its (unstored) DiscoveryPort is used.
   explicit TTavroDspFrm(TDisplaySettings settings = {}, TTavroDspFrmOptions options = {},
                         QWidget* parent = nullptr);
   ~TTavroDspFrm() override;
@@ -58,6 +75,16 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void tmr1Timer() { fController->TimerTick(); }
   void OpenSettingsPage();
   void CloseSettingsPage();
+  // Copies the widget state (band height, stay-on-top, colours) into the settings and writes
+  // the settings file with the window placement; the settings page calls it when the user
+  // saves, the window at close. False (logged) when the file could not be written; true
+  // without a settings file.
+  bool SaveSettings();
+  // Colour preset n (1..5; other numbers change nothing) on the six colour elements.
+  void ApplyColorPreset(int n);
+  // Sets and paints the six colours.
+  void SetColors(const TDisplayColors& colors);
+  const std::string& SettingsFile() const { return fSettingsFile; }
 
   // What tests look at: the texts as shown (line breaks "\n"), font sizes, visibility.
   QString DisplayLabelText() const;
@@ -66,7 +93,12 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   int ItemsFontPixelSize() const;
   bool CornerButtonsShown() const;
   bool SettingsPageActive() const;
+  // wb1: the slot the media page's browser lives in (hidden while no media is shown).
   QWidget* MediaView() const { return wb1; }
+  TMediaView* MediaBrowser() const { return fMediaView.get(); }
+  QWidget* ItemsArea() const { return rctnglmulti; }
+  QGraphicsDropShadowEffect* DisplayGlow() const { return glwfct1; }
+  QGraphicsDropShadowEffect* ItemsGlow() const { return glwfct2; }
   QTimer* Timer() const { return tmr1; }
   QWidget* DisplayBand() const { return rctnglmain; }
   QWidget* DisplayBox() const { return rctnglDisplay; }
@@ -87,17 +119,15 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void LayoutBand();
   void LayoutItemsArea();
   void LayoutCorner();
-  void ApplyColors(const TDisplayColors& colors);
+  void PaintColors(const TDisplayColors& colors);
   void btnTDSettingsClick();
   void btnTDCloseAppClick();
   void ControlMouseDown(QWidget* area, QMouseEvent* event);
   void ControlDoubleClick();
 
-  // Plug-in points of the settings store, window placement and media page (FormCreate /
-  // FormDestroy steps). Until those land they keep the constructor's settings.
+  // FormCreate / FormDestroy steps of the settings store, window placement and media page.
   void CreateFormLoader();  // step 14: window placement loader
-  void LoadSettings();      // step 17
-  void SaveSettings();      // FormDestroy step 3
+  void LoadSettings();      // step 17 (SaveSettings: FormDestroy step 3)
   void CreateMediaView();   // step 20: the media page's browser in wb1
 
   // TDisplayView
@@ -123,7 +153,14 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   std::unique_ptr<TQtMessageBox> fMessageBox;
   std::unique_ptr<TQtUiDispatcher> fDispatcher;
   std::unique_ptr<TDisplayController> fController;
-  bool fDesignMode = false;  // not stored; the settings page switches it
+  std::unique_ptr<TQtFormPlacement> fFormPlacement;
+  std::unique_ptr<TFormLoader> fFormLoader;
+  std::unique_ptr<TMediaView> fMediaView;
+  std::unique_ptr<TMediaSlot> fMediaSlot;
+  std::unique_ptr<TMediaPage> fMediaPage;
+  std::string fSettingsFile;       // empty without a settings file
+  TDisplaySettings fFileSettings;  // as loaded (before the command-line overrides)
+  bool fDesignMode = false;        // not stored; the settings page switches it
   bool fDestroyed = false;
   double int_display_height = kDefaultDisplayHeight;
   int fSplitterDragY = -1;

@@ -10,11 +10,7 @@
 
 #include "app/color_presets.h"
 #include "infra/form_loader.h"
-
-// secured_text.h cannot be included next to display_settings.h (both define the default
-// key); the two calls the tests need.
-uint32_t SecuredTextKey();
-void SetSecuredTextKey(uint32_t key);
+#include "infra/secured_text.h"
 
 namespace {
 
@@ -49,7 +45,7 @@ class SettingsStoreTest : public ::testing::Test {
     loader.GetFormPosValue = [](std::string&) { return false; };
   }
   void TearDown() override {
-    SetSecuredTextKey(0x510E527F);
+    SetSecuredTextKey(kDefaultSecuredTextKey);
     fs::remove_all(dir);
   }
   void Write(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
@@ -323,7 +319,7 @@ TEST_F(SettingsStoreTest, SecuredTextKeyIsAppliedBeforeTheCodeIsRead) {
   SetSecuredTextKey(0x12345678);
   s.TD_DataSecurityCode = "321-654";
   ASSERT_TRUE(SaveSettings(s, file));
-  SetSecuredTextKey(0x510E527F);
+  SetSecuredTextKey(kDefaultSecuredTextKey);
 
   TDisplaySettings t = Load();
   EXPECT_EQ(t.SecuredTextKey, 0x12345678u);
