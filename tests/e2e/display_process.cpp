@@ -29,13 +29,24 @@ TDisplayProcess::TDisplayProcess() {
   std::error_code ec;
   fs::create_hard_link(exe, fDir / "TavroDisplay", ec);
   if (ec) fs::copy_file(exe, fDir / "TavroDisplay");
-  std::ofstream(fDir / "Settings" / "TavroDisplay.ini") << "[General]\nLogToFileLevel=9\n";
+  WriteSettings("[General]\nLogToFileLevel=9\n");
 }
 
 TDisplayProcess::~TDisplayProcess() {
   Stop();
   std::error_code ec;
   fs::remove_all(fDir, ec);
+}
+
+void TDisplayProcess::WriteSettings(const std::string& text) const {
+  std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string TDisplayProcess::SettingsText() const {
+  std::ifstream in(SettingsFile(), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 void TDisplayProcess::Start(const std::vector<std::string>& args) {

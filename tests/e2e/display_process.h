@@ -21,6 +21,10 @@ class TDisplayProcess {
   const std::filesystem::path& Dir() const { return fDir; }
   std::filesystem::path SettingsDir() const { return fDir / "Settings"; }
   std::filesystem::path LogFile() const { return fDir / "Log" / "TavroDisplay.log"; }
+  std::filesystem::path SettingsFile() const { return SettingsDir() / "TavroDisplay.ini"; }
+  // Replaces the settings file (the fixture's own has only detail logging switched on).
+  void WriteSettings(const std::string& text) const;
+  std::string SettingsText() const;
 
   void Start(const std::vector<std::string>& args);
   bool Running();
