@@ -21,6 +21,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::string Utf8ToUtf16LeBytes(std::string_view text);
 std::string Utf16LeBytesToUtf8(std::string_view bytes);
 
+// Appends one code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Number of UTF-16 code units of a UTF-8 text.
 size_t Utf16Length(std::string_view text);
 

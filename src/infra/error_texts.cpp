@@ -65,25 +65,6 @@ bool InList(const TSharedSnapshot<const std::vector<int32_t>>& list, int32_t n) 
   return std::find(l->begin(), l->end(), MainForList(n)) != l->end();
 }
 
-void AppendCodePoint(std::string& out, uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool IsOct(char c) {
   return c >= '0' && c <= '7';
 }
@@ -369,7 +350,7 @@ std::string DecodeTextEscapes(std::string_view text) {
         std::string_view digits = text.substr(i, 3);
         i += digits.size();
         auto v = digits.size() == 3 ? ParseInt(digits) : std::nullopt;
-        AppendCodePoint(out, v && *v >= 0 ? static_cast<uint32_t>(*v) : 32u);
+        AppendUtf8(out, v && *v >= 0 ? static_cast<uint32_t>(*v) : 32u);
         break;
       }
       case 'x':
@@ -387,7 +368,7 @@ std::string DecodeTextEscapes(std::string_view text) {
           v = v * 16 + static_cast<uint32_t>(std::max(h, 0));
         }
         if (ok) {
-          AppendCodePoint(out, v);
+          AppendUtf8(out, v);
         } else {
           out += '?';
         }
@@ -395,14 +376,14 @@ std::string DecodeTextEscapes(std::string_view text) {
       }
       case '0':
         if (i + 1 < n && IsOct(text[i]) && IsOct(text[i + 1])) {
-          AppendCodePoint(out, static_cast<uint32_t>((text[i] - '0') * 8 + (text[i + 1] - '0')));
+          AppendUtf8(out, static_cast<uint32_t>((text[i] - '0') * 8 + (text[i + 1] - '0')));
           i += 2;
         }
         break;  // "\0" without two octal digits gives nothing
       default:
         if (e >= '1' && e <= '7' && i + 1 < n && IsOct(text[i]) && IsOct(text[i + 1])) {
-          AppendCodePoint(out, static_cast<uint32_t>((e - '0') * 64 + (text[i] - '0') * 8 +
-                                                     (text[i + 1] - '0')));
+          AppendUtf8(out, static_cast<uint32_t>((e - '0') * 64 + (text[i] - '0') * 8 +
+                                                (text[i + 1] - '0')));
           i += 2;
         } else {
           out += e;  // any other escaped character stands for itself

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view TrimView(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) < 33) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) < 33) --e;
-  return text.substr(b, e - b);
-}
-
 std::string_view TrimRightView(std::string_view text) {
   size_t e = text.size();
   while (e > 0 && static_cast<unsigned char>(text[e - 1]) < 33) --e;
@@ -375,14 +368,14 @@ void TMemIniFileComments::SetText(std::string_view text) {
   TSection* current = nullptr;
   bool skip = false;
   for (const std::string& line : SplitLines(text)) {
-    const std::string_view t = TrimView(line);
+    const std::string_view t = IniTrimView(line);
     if (t.empty() || t[0] == ';' || t[0] == '#' || t.substr(0, 2) == "//") {
       if (current)
         current->AddCommentsAndEmpty(line);
       else
         fPreSectionStrings.push_back(line);
     } else if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      const std::string_view name = TrimView(t.substr(1, t.size() - 2));
+      const std::string_view name = IniTrimView(t.substr(1, t.size() - 2));
       if (TSection* existing = FindSectionMutable(name)) {
         current = existing;
         skip = true;  // a repeated header keeps its comments but not its keys

@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string_view TrimView(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) < 33) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) < 33) --e;
-  return text.substr(b, e - b);
-}
-
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -62,12 +55,19 @@ std::optional<TInt> ParseIniInt(std::string_view text) {
 
 }  // namespace
 
+std::string_view IniTrimView(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) < 33) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) < 33) --e;
+  return text.substr(b, e - b);
+}
+
 std::string IniTrim(std::string_view text) {
-  return std::string(TrimView(text));
+  return std::string(IniTrimView(text));
 }
 
 bool IniTextToBool(std::string_view text, bool def) {
-  const std::string t = AsciiLower(TrimView(text));
+  const std::string t = AsciiLower(IniTrimView(text));
   if (t == "-1" || t == "1" || t == "true" || t == "ano" || t == "yes") return true;
   if (t == "0" || t == "false" || t == "ne" || t == "no" || t == "not") return false;
   return def;
@@ -78,7 +78,7 @@ std::string BoolToIniText(bool value) {
 }
 
 TAlphaColor IniTextToColor(std::string_view text, TAlphaColor def) {
-  std::string_view t = TrimView(text);
+  std::string_view t = IniTrimView(text);
   if (t.empty()) return def;
   if (t[0] == '#') {
     std::string hex(t.substr(1));
@@ -116,7 +116,7 @@ std::optional<int64_t> IniTextToInt64(std::string_view text) {
 }
 
 std::optional<double> IniTextToFloat(std::string_view text) {
-  std::string_view t = TrimView(text);
+  std::string_view t = IniTrimView(text);
   if (t.empty()) return std::nullopt;
   if (t[0] == '+') {
     t.remove_prefix(1);

@@ -11,6 +11,8 @@ using TAlphaColor = uint32_t;
 
 // Characters below code 33 removed at both ends (the ini reader's notion of blanks).
 std::string IniTrim(std::string_view text);
+// The same as a view into text.
+std::string_view IniTrimView(std::string_view text);
 
 // "-1", "1", "true", "ano", "yes" -> true; "0", "false", "ne", "no", "not" -> false (trimmed,
 // case ignored); anything else -> def.

@@ -5,22 +5,13 @@
 #include <boost/asio/write.hpp>
 #include <chrono>
 
+#include "net/net_address.h"
+
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
 namespace {
 constexpr int32_t kWaitStepMs = 100;  // longest single wait, so that stopping is noticed
-
-TNetIPAddress ToNetAddress(const tcp::endpoint& ep) {
-  TNetIPAddress a;
-  auto address = ep.address();
-  if (address.is_v6() && address.to_v6().is_v4_mapped())
-    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-  a.IP = address.to_string();
-  a.Port = ep.port();
-  a.Version = address.is_v6() ? ipvIPv6 : ipvIPv4;
-  return a;
-}
 
 bool IsResetError(const boost::system::error_code& ec) {
   return ec == asio::error::connection_reset || ec == asio::error::connection_aborted ||

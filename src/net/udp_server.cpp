@@ -3,23 +3,11 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "net/net_address.h"
 #include "net/udp_listener.h"
 
 namespace asio = boost::asio;
 using asio::ip::udp;
-
-namespace {
-TNetIPAddress ToNetAddress(const udp::endpoint& ep) {
-  TNetIPAddress a;
-  auto address = ep.address();
-  if (address.is_v6() && address.to_v6().is_v4_mapped())
-    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-  a.IP = address.to_string();
-  a.Port = ep.port();
-  a.Version = address.is_v6() ? ipvIPv6 : ipvIPv4;
-  return a;
-}
-}  // namespace
 
 TUDPServerClientLinkRQ::TUDPServerClientLinkRQ(TUdpListener& binding, const TNetIPAddress& remote)
     : fUDPServerClientIndyLink(binding) {
