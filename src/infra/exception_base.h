@@ -12,11 +12,11 @@ class ERQBase : public std::runtime_error {
 };
 
 // Declares `class Name : public Base` that inherits Base's constructors and reports "Name".
-#define TAVRO_EXCEPTION_CLASS(Name, Base)                                   \
-  class Name : public Base {                                                \
-   public:                                                                  \
-    using Base::Base;                                                       \
-    const char* ClassName() const noexcept override { return #Name; }       \
+#define TAVRO_EXCEPTION_CLASS(Name, Base)                             \
+  class Name : public Base {                                          \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 // The class name used in log lines: our own classes report theirs, others the demangled

@@ -33,7 +33,9 @@ void TThreadUiDispatcher::Post(std::function<void()> fn) {
   fCv.notify_one();
 }
 
-void TThreadUiDispatcher::Drain() { RunSync([] {}); }
+void TThreadUiDispatcher::Drain() {
+  RunSync([] {});
+}
 
 void TThreadUiDispatcher::Loop() {
   for (;;) {
