@@ -54,7 +54,7 @@ struct THttpTimeouts {
   std::chrono::milliseconds Body{30000};         // the whole body
   std::chrono::milliseconds Idle{30000};         // keep-alive wait for the next request
   std::chrono::milliseconds Write{30000};        // sending a response
-  std::chrono::milliseconds Linger{1000};        // closing after a refused, unread body
+  std::chrono::milliseconds Linger{5000};        // closing after a refused, unread body
 };
 
 class THttpConnection;

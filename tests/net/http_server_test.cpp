@@ -281,7 +281,8 @@ TEST_F(HttpServerTest, KeepAliveReusesOneConnection) {
   ASSERT_FALSE(c.Connect(fPort));
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(c.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "abc"), 200);
-  EXPECT_EQ(fSrv.ClientCount(), 1);
+  // curl's connection may still be on its way out when the client above is served.
+  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 1; }, 2s));
 }
 
 TEST_F(HttpServerTest, WithoutKeepAliveEachAnswerCloses) {
