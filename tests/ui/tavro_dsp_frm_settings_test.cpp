@@ -128,6 +128,7 @@ TEST_F(WindowSettingsTest, IniFileIsAppliedToTheWindow) {
       "ItemsFillColor=#202020FF\r\n"
       "ItemsFontColor=#10E060FF\r\n"
       "ItemsFontGlowColor=#4040FFC0\r\n"
+      "ServiceCodes=\r\n"
       "Operator=Jana\r\n");
   Create({}, true);
 
@@ -136,6 +137,7 @@ TEST_F(WindowSettingsTest, IniFileIsAppliedToTheWindow) {
   EXPECT_EQ(s.TD_ServerPort, port);
   EXPECT_EQ(s.TD_DataSecurityCode, "123-456");
   EXPECT_EQ(s.MultiLinesCount, 8);
+  EXPECT_EQ(s.ServiceCodes, "");  // the built-in service codes switched off
   EXPECT_TRUE(frm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(frm->DisplayBand()->height(), 200);
   EXPECT_EQ(frm->DisplayBand()->palette().color(QPalette::Window), Argb(0xFF102030));
