@@ -132,7 +132,12 @@ TEST_F(SysLogTest, DatagramCarriesTheFileLineAndLevelsFollowLogToFileLevel) {
   EXPECT_THAT(d,
               ::testing::MatchesRegex("<11>1 [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"
                                       " - TavroDisplay [0-9]+ - - .*"));
-  EXPECT_EQ(d.substr(d.find(" - - ") + 5), Cp1250ToUtf8(line));
+  // Each output stamps the message itself, so the milliseconds may differ by a tick; the
+  // rest of the line is the file line to the byte.
+  const std::string content = d.substr(d.find(" - - ") + 5);
+  const std::string fileLine = Cp1250ToUtf8(line);
+  EXPECT_THAT(content, ::testing::MatchesRegex("[0-9]{8} [0-9]{6} [0-9]{3} .*"));
+  EXPECT_EQ(content.substr(19), fileLine.substr(19));
 
   // sysloglevel=9 is overridden by LogToFileLevel=3: detail messages do not go out.
   AppLogP(nullptr, 0, "detail");
