@@ -84,6 +84,11 @@ struct TCodeCase {
   std::string Expected;  // display text
 };
 
+// A case prints as its name, which keeps test listings readable.
+[[maybe_unused]] void PrintTo(const TCodeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class DocumentCodeTable : public DisplayDocumentTest,
                           public ::testing::WithParamInterface<TCodeCase> {};
 
@@ -93,7 +98,9 @@ TEST_P(DocumentCodeTable, AccessCheck) {
   ctl.Settings().ServiceCodes = c.ServiceCodes;
   Send(Content(c.Carried));
   EXPECT_EQ(view.DisplayText, c.Expected);
-  if (c.Expected != "CELKEM\r\n123.50 Kč") EXPECT_EQ(view.ItemsText, "OLD ITEMS");
+  if (c.Expected != "CELKEM\r\n123.50 Kč") {
+    EXPECT_EQ(view.ItemsText, "OLD ITEMS");
+  }
 }
 
 const std::string kShown = "CELKEM\r\n123.50 Kč";

@@ -173,6 +173,11 @@ struct THttpCase {
   THttpPayloadCheck Expected;
 };
 
+// A case prints as its name, which keeps test listings readable.
+[[maybe_unused]] void PrintTo(const THttpCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class HttpPayloadTable : public ::testing::TestWithParam<THttpCase> {};
 
 TEST_P(HttpPayloadTable, StatusRule) {

@@ -13,6 +13,11 @@ struct TPoleCase {
   std::string Line2;
 };
 
+// A case prints as its name, which keeps test listings readable.
+[[maybe_unused]] void PrintTo(const TPoleCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 std::string Bytes(std::initializer_list<std::string> parts) {
   std::string s;
   for (auto& p : parts) s += p;

@@ -22,7 +22,9 @@ TEST(XmlNumbers, LenientParseAndFormats) {
   for (const auto& c : cases) {
     double v = -99;
     EXPECT_EQ(TryParseLenientFloat(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(FormatFloatAuto8(2), "2");
   EXPECT_EQ(FormatFloatAuto8(1.5), "1.5");

@@ -270,6 +270,11 @@ struct EncodingCase {
   std::string Bom;
 };
 
+// A case prints as its name, which keeps test listings readable.
+[[maybe_unused]] void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class IniEncodingTest : public IniFileTest, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(IniEncodingTest, DetectedOnReadingAndKeptForWriting) {

@@ -152,7 +152,7 @@ TEST(TlsContextTest, MissingOrBrokenFileLoadsNothing) {
   TTempDir dir;
   WriteText(dir.File("broken.wrx"), "<security><data");
   WriteText(dir.File("other.wrx"), "<other/>");
-  for (const std::string path :
+  for (const std::string& path :
        {dir.File("none.wrx"), dir.File("broken.wrx"), dir.File("other.wrx")}) {
     auto ctx = ContextFor(path);  // does not raise
     EXPECT_FALSE(MemHandshake(ctx->native_handle()).ok) << path;

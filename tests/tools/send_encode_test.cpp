@@ -67,6 +67,11 @@ struct TDocCase {
   bool skipItems;
 };
 
+// A case prints as its name, which keeps test listings readable.
+[[maybe_unused]] void PrintTo(const TDocCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SendEncodeDoc : public ::testing::TestWithParam<TDocCase> {};
 
 TEST_P(SendEncodeDoc, ReadsBackFieldForField) {

@@ -67,6 +67,11 @@ struct TShownCase {
   const char* Shown;
 };
 
+// A case prints as its name, which keeps test listings readable.
+[[maybe_unused]] void PrintTo(const TShownCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class PoleTextOnWindow : public TavroDspFrmTest,
                          public ::testing::WithParamInterface<TShownCase> {};
 
