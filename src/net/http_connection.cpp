@@ -9,6 +9,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <type_traits>
@@ -188,21 +189,26 @@ asio::awaitable<void> THttpConnection::Session() {
 
 template <class Stream>
 asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drain) {
+  // A client may still be sending the body we refused. Closing with unread data makes the
+  // kernel reset the connection, and the reset can destroy our answer before the client has
+  // read it; so read and discard until the client stops (bounded by the linger time).
+  // The answer said "Connection: close", so a well-behaved client closes once it has read it.
   Lowest().expires_after(fServer.Timeouts.Linger);
-  if constexpr (std::is_same_v<Stream, TTlsStream>) {
-    // Sends close_notify and waits (bounded) for the peer's; application data still
-    // arriving meanwhile is discarded by the TLS layer, so the answer is not lost to a reset.
-    co_await stream.async_shutdown(kTuple);
-  } else {
+  if constexpr (!std::is_same_v<Stream, TTlsStream>) {
     boost::system::error_code ec;
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    if (drain) {
-      std::array<char, 16384> sink;
-      for (;;) {
-        auto [rec, n] = co_await stream.async_read_some(asio::buffer(sink), kTuple);
-        if (rec) break;
-      }
+  }
+  if (drain) {
+    std::array<char, 16384> sink;
+    for (;;) {
+      auto [rec, n] = co_await stream.async_read_some(asio::buffer(sink), kTuple);
+      if (rec) break;
     }
+  }
+  if constexpr (std::is_same_v<Stream, TTlsStream>) {
+    // close_notify, and a bounded wait for the peer's.
+    Lowest().expires_after(std::min(fServer.Timeouts.Linger, std::chrono::milliseconds(1000)));
+    co_await stream.async_shutdown(kTuple);
   }
   CloseNow();
 }

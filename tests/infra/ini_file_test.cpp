@@ -342,7 +342,7 @@ TEST_F(IniFileTest, AFolderInPlaceOfTheFileIsAReadError) {
 // form that reads back to the same content.
 TEST(IniFileRobustness, ArbitraryBytesDecodeOrRaiseAndWrittenTextIsStable) {
   const std::string alphabet =
-      std::string("[]=;#/ \r\n\tabK\xC8\xFF\xFE\xEF\xBB\xBF\x80", 22) + std::string(1, '\0');
+      std::string("[]=;#/ \r\n\tabK\xC8\xFF\xFE\xEF\xBB\xBF\x80") + std::string(1, '\0');
   std::mt19937 rng(12345);
   int decoded = 0;
   for (int round = 0; round < 3000; ++round) {
