@@ -8,27 +8,19 @@
 #include <thread>
 
 #include "app/display_controller.h"
+#include "common/test_support.h"
 #include "fake_display_view.h"
 #include "fake_measurer.h"
 #include "infra/ui_dispatcher.h"
 
 namespace {
 
+using testsupport::FreeTcpPort;
+using testsupport::FreeUdpPort;
+
 namespace asio = boost::asio;
 using asio::ip::tcp;
 using asio::ip::udp;
-
-uint16_t FreeUdpPort() {
-  asio::io_context ioc;
-  udp::socket s(ioc, udp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return s.local_endpoint().port();
-}
-
-uint16_t FreeTcpPort() {
-  asio::io_context ioc;
-  tcp::acceptor a(ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return a.local_endpoint().port();
-}
 
 // The controller lives on the dispatcher's thread, as on the user-interface thread.
 class DisplayServersTest : public ::testing::Test {

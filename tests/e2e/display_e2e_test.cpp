@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/test_support.h"
 #include "display_process.h"
 #include "document/tavro_display_xml.h"
 #include "infra/bearer_token.h"
@@ -20,18 +21,6 @@ using namespace std::chrono_literals;
 using namespace display_e2e;
 
 const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-
-std::string RunCommand(const std::string& cmd, int* exitCode = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (exitCode) *exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
 
 class DisplayE2E : public ::testing::Test {
  protected:

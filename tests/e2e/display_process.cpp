@@ -143,18 +143,4 @@ size_t TDisplayProcess::CountInLog(const std::string& text) const {
   return n;
 }
 
-uint16_t FreeUdpPort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::udp::socket s(
-      ioc, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return s.local_endpoint().port();
-}
-
-uint16_t FreeTcpPort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::tcp::acceptor a(
-      ioc, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return a.local_endpoint().port();
-}
-
 }  // namespace display_e2e

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "common/test_support.h"
 
 namespace display_e2e {
 
@@ -44,8 +45,9 @@ class TDisplayProcess {
   pid_t fPid = -1;
 };
 
-// Free ports on loopback (the port is released again before use).
-uint16_t FreeUdpPort();
-uint16_t FreeTcpPort();
+using testsupport::FreeTcpPort;
+using testsupport::FreeUdpPort;
+using testsupport::IniValue;
+using testsupport::RunCommand;
 
 }  // namespace display_e2e

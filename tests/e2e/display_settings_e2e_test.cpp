@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/test_support.h"
 #include "display_process.h"
 #include "document/tavro_display_xml.h"
 #include "infra/secured_text.h"
@@ -20,21 +21,6 @@ using namespace std::chrono_literals;
 using namespace display_e2e;
 
 const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-
-// The value of `key` in `section`, or "<missing>".
-std::string IniValue(const std::string& text, const std::string& section, const std::string& key) {
-  std::istringstream in(text);
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inSection = line == "[" + section + "]";
-      continue;
-    }
-    if (inSection && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<missing>";
-}
 
 TEST(DisplaySettingsE2E, SettingsFileDrivesTheServerAndKeepsHandEditsAtExit) {
   TDisplayProcess proc;

@@ -21,10 +21,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "common/test_support.h"
 #include "infra/bearer_token.h"
 #include "net/http_server.h"
 #include "net/security_file.h"
 #include "net/tls_selfsigned.h"
+
+using testsupport::RunCommand;
 
 namespace httptest {
 
@@ -136,19 +139,6 @@ inline void SetupDisplayServer(TSCServerHTTP& srv, const std::string& securityFi
     rs.SetResponseNo(200);
     rs.ContentLength = 0;
   };
-}
-
-// Runs a command, returns its standard output; exit status in *status.
-inline std::string RunCommand(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
 }
 
 inline std::string ShellQuote(std::string_view s) {

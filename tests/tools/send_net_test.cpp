@@ -13,6 +13,7 @@
 #include "send_net.h"
 #include "send_options.h"
 #include "send_run.h"
+#include "send_test_run.h"
 #include "send_test_tls.h"
 
 namespace {
@@ -23,17 +24,6 @@ using asio::ip::udp;
 using namespace std::chrono_literals;
 
 const asio::ip::address kLoopback = asio::ip::make_address("127.0.0.1");
-
-int RunArgs(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-  args.insert(args.begin(), "tavro-send");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream o, e;
-  int rc = RunSendArgs(static_cast<int>(argv.size()), argv.data(), o, e);
-  if (out) *out = o.str();
-  if (err) *err = e.str();
-  return rc;
-}
 
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
 uint16_t ClosedUdpPort() {
@@ -63,7 +53,7 @@ TEST(SendUdp, DeliversOneDatagramWithTheExactBytes) {
   udp::socket rx(io, udp::endpoint(kLoopback, 0));
   std::string port = std::to_string(rx.local_endpoint().port());
   std::string out;
-  ASSERT_EQ(RunArgs({"text", "--raw", "127.0.0.1:" + port, "\\x1b@Čaj\\r\\n", "\\x00x"}, &out),
+  ASSERT_EQ(RunSendLine({"text", "--raw", "127.0.0.1:" + port, "\\x1b@Čaj\\r\\n", "\\x00x"}, &out),
             kSendExitOk);
   EXPECT_EQ(ReceiveDatagram(rx), std::string("\x1b@\xc8"
                                              "aj\r\n\0x",
@@ -79,14 +69,15 @@ TEST(SendUdp, Ipv6LoopbackInBrackets) {
   if (!ec) rx.bind(udp::endpoint(asio::ip::make_address("::1"), 0), ec);
   if (ec) GTEST_SKIP() << "no IPv6 loopback here";
   std::string port = std::to_string(rx.local_endpoint().port());
-  ASSERT_EQ(RunArgs({"text", "[::1]:" + port, "V6"}), kSendExitOk);
+  ASSERT_EQ(RunSendLine({"text", "[::1]:" + port, "V6"}), kSendExitOk);
   EXPECT_EQ(ReceiveDatagram(rx), "V6");
 }
 
 TEST(SendUdp, PortWithoutListenerIsRefused) {
   std::string err;
-  EXPECT_EQ(RunArgs({"text", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "x"}, nullptr, &err),
-            kSendExitFailed);
+  EXPECT_EQ(
+      RunSendLine({"text", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "x"}, nullptr, &err),
+      kSendExitFailed);
   EXPECT_NE(err.find("refused"), std::string::npos) << err;
 }
 
@@ -105,15 +96,15 @@ TEST(SendTcp, WritesThePayloadAndCloses) {
     }
   });
   std::string port = std::to_string(acceptor.local_endpoint().port());
-  EXPECT_EQ(RunArgs({"text", "--tcp", "127.0.0.1:" + port, "LINE 1", "LINE 2"}), kSendExitOk);
+  EXPECT_EQ(RunSendLine({"text", "--tcp", "127.0.0.1:" + port, "LINE 1", "LINE 2"}), kSendExitOk);
   server.join();
   EXPECT_EQ(received, "LINE 1\r\nLINE 2");
 }
 
 TEST(SendTcp, RefusedConnectionFails) {
   std::string err;
-  EXPECT_EQ(RunArgs({"text", "--tcp", "127.0.0.1:" + std::to_string(ClosedTcpPort()), "x"}, nullptr,
-                    &err),
+  EXPECT_EQ(RunSendLine({"text", "--tcp", "127.0.0.1:" + std::to_string(ClosedTcpPort()), "x"},
+                        nullptr, &err),
             kSendExitFailed);
   EXPECT_NE(err.find("TCP 127.0.0.1:"), std::string::npos) << err;
 }
@@ -156,9 +147,9 @@ TEST_F(SendHttps, PostsTheDocumentWithTokenAndContentType) {
 TEST_F(SendHttps, TextOverHttpsPrintsTheStatus) {
   TTestHttpsServer server(*fCert, 200);
   std::string out;
-  EXPECT_EQ(RunArgs({"text", "--https", "--code", "417-263", "--cacert", fCaFile,
-                     "127.0.0.1:" + std::to_string(server.Port()), "Čaj"},
-                    &out),
+  EXPECT_EQ(RunSendLine({"text", "--https", "--code", "417-263", "--cacert", fCaFile,
+                         "127.0.0.1:" + std::to_string(server.Port()), "Čaj"},
+                        &out),
             kSendExitOk);
   EXPECT_EQ(out, "HTTP 200 OK\n");
   auto seen = server.Requests();
@@ -171,9 +162,9 @@ TEST_F(SendHttps, TextOverHttpsPrintsTheStatus) {
 TEST_F(SendHttps, RefusalStatusExitsWithOne) {
   TTestHttpsServer server(*fCert, 401);
   std::string out, err;
-  EXPECT_EQ(RunArgs({"text", "--https", "--code", "417-263", "--insecure",
-                     "127.0.0.1:" + std::to_string(server.Port()), "x"},
-                    &out, &err),
+  EXPECT_EQ(RunSendLine({"text", "--https", "--code", "417-263", "--insecure",
+                         "127.0.0.1:" + std::to_string(server.Port()), "x"},
+                        &out, &err),
             kSendExitFailed);
   EXPECT_EQ(out, "HTTP 401 Unauthorized\n");
   EXPECT_NE(err.find("access code"), std::string::npos) << err;
@@ -299,14 +290,14 @@ TEST(SendDiscovery, ListsTheDisplayThatAnswers) {
   TFakeResponder responder(
       R"({"net_disc":"tavrodisplay","ver":1,"mode":"rsp","data":{"host":"POS2","mode":"udp","port":9110}})");
   std::string out;
-  ASSERT_EQ(RunArgs({"discover", "--to", "127.0.0.1", "--port", std::to_string(responder.Port()),
-                     "--timeout", "0.5"},
-                    &out),
+  ASSERT_EQ(RunSendLine({"discover", "--to", "127.0.0.1", "--port",
+                         std::to_string(responder.Port()), "--timeout", "0.5"},
+                        &out),
             kSendExitOk);
   EXPECT_EQ(out, "host=POS2 mode=udp port=9110 address=127.0.0.1\n");
-  ASSERT_EQ(RunArgs({"discover", "--to", "127.0.0.1", "--port", std::to_string(responder.Port()),
-                     "--timeout", "0.5", "--json"},
-                    &out),
+  ASSERT_EQ(RunSendLine({"discover", "--to", "127.0.0.1", "--port",
+                         std::to_string(responder.Port()), "--timeout", "0.5", "--json"},
+                        &out),
             kSendExitOk);
   EXPECT_EQ(
       nlohmann::json::parse(out),
@@ -317,10 +308,11 @@ TEST(SendDiscovery, NoAnswerExitsWithOne) {
   TFakeResponder responder(R"({"net_disc":"tavrodisplay","mode":"rsp"})");
   std::string out, err;
   // A responder for another id answers nothing useful.
-  EXPECT_EQ(RunArgs({"discover", "--to", "127.0.0.1", "--port", std::to_string(responder.Port()),
-                     "--timeout", "0.3", "--id", "otherdisplay"},
-                    &out, &err),
-            kSendExitFailed);
+  EXPECT_EQ(
+      RunSendLine({"discover", "--to", "127.0.0.1", "--port", std::to_string(responder.Port()),
+                   "--timeout", "0.3", "--id", "otherdisplay"},
+                  &out, &err),
+      kSendExitFailed);
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("no display answered"), std::string::npos);
   ASSERT_FALSE(responder.fRequests.empty());
@@ -335,9 +327,9 @@ TEST(SendDiscovery, TheDisplaysResponderAnswers) {
   responder.ServerPortReturned = 9443;
   responder.Start();
   std::string out;
-  EXPECT_EQ(RunArgs({"discover", "--to", "127.0.0.1", "--port",
-                     std::to_string(responder.DiscoveryPort), "--timeout", "0.5"},
-                    &out),
+  EXPECT_EQ(RunSendLine({"discover", "--to", "127.0.0.1", "--port",
+                         std::to_string(responder.DiscoveryPort), "--timeout", "0.5"},
+                        &out),
             kSendExitOk);
   std::string host = TDiscoveryServer::HostName();
   EXPECT_EQ(out, "host=" + (host.empty() ? std::string("-") : host) +

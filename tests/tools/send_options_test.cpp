@@ -5,6 +5,7 @@
 
 #include "send_options.h"
 #include "send_run.h"
+#include "send_test_run.h"
 
 namespace {
 
@@ -13,17 +14,6 @@ std::vector<std::string> Split(const std::string& line) {
   std::istringstream in(line);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
-}
-
-int RunLine(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-  args.insert(args.begin(), "tavro-send");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream o, e;
-  int rc = RunSendArgs(static_cast<int>(argv.size()), argv.data(), o, e);
-  if (out) *out = o.str();
-  if (err) *err = e.str();
-  return rc;
 }
 
 TEST(SendAccessCode, FormIsCheckedCharacterByCharacter) {
@@ -92,7 +82,7 @@ TEST(SendArgs, UsageErrorsExitWithTwo) {
   };
   for (const char* line : lines) {
     std::string out, err;
-    EXPECT_EQ(RunLine(Split(line), &out, &err), kSendExitUsage) << line;
+    EXPECT_EQ(RunSendLine(Split(line), &out, &err), kSendExitUsage) << line;
     EXPECT_EQ(out, "") << line;
     EXPECT_NE(err.find("tavro-send: "), std::string::npos) << line;
   }
@@ -100,11 +90,11 @@ TEST(SendArgs, UsageErrorsExitWithTwo) {
 
 TEST(SendArgs, ErrorTextsNameTheProblem) {
   std::string err;
-  RunLine(Split("doc 127.0.0.1 --code 12-3456"), nullptr, &err);
+  RunSendLine(Split("doc 127.0.0.1 --code 12-3456"), nullptr, &err);
   EXPECT_NE(err.find("\"12-3456\" is not of the form 123-456"), std::string::npos) << err;
-  RunLine(Split("text 127.0.0.1:70000 x"), nullptr, &err);
+  RunSendLine(Split("text 127.0.0.1:70000 x"), nullptr, &err);
   EXPECT_NE(err.find("70000 is out of range (1..65535)"), std::string::npos) << err;
-  RunLine(Split("text --bogus h x"), nullptr, &err);
+  RunSendLine(Split("text --bogus h x"), nullptr, &err);
   EXPECT_NE(err.find("unknown option --bogus"), std::string::npos) << err;
 }
 
@@ -128,7 +118,7 @@ TEST(SendArgs, HelpEverywhereExitsWithZero) {
   };
   for (const auto& c : cases) {
     std::string out;
-    EXPECT_EQ(RunLine(Split(c.line), &out), kSendExitOk) << c.line;
+    EXPECT_EQ(RunSendLine(Split(c.line), &out), kSendExitOk) << c.line;
     EXPECT_NE(out.find(c.mustContain), std::string::npos) << c.line;
   }
 }

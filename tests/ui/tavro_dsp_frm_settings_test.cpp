@@ -18,6 +18,7 @@
 
 #include "app/color_presets.h"
 #include "app/display_servers.h"
+#include "common/test_support.h"
 #include "document/tavro_display_xml.h"
 #include "infra/secured_text.h"
 #include "ui/media_view.h"
@@ -25,39 +26,14 @@
 
 namespace {
 
+using testsupport::FreeTcpPort;
+using testsupport::FreeUdpPort;
+using testsupport::IniValue;
+
 namespace fs = std::filesystem;
-
-uint16_t FreeUdpPort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::udp::socket s(
-      ioc, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return s.local_endpoint().port();
-}
-
-uint16_t FreeTcpPort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::tcp::acceptor a(
-      ioc, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return a.local_endpoint().port();
-}
 
 QColor Argb(uint32_t c) {
   return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
-}
-
-// The value of `key` in `section` of an ini text, or "<missing>".
-std::string IniValue(const std::string& text, const std::string& section, const std::string& key) {
-  std::istringstream in(text);
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inSection = line == "[" + section + "]";
-      continue;
-    }
-    if (inSection && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<missing>";
 }
 
 class WindowSettingsTest : public ::testing::Test {

@@ -12,18 +12,14 @@
 #include <thread>
 
 #include "app/display_servers.h"
+#include "common/test_support.h"
 #include "document/tavro_display_xml.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
 
 namespace {
 
-uint16_t FreeUdpPort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::udp::socket s(
-      ioc, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return s.local_endpoint().port();
-}
+using testsupport::FreeUdpPort;
 
 class TavroDspFrmTest : public ::testing::Test {
  protected:
