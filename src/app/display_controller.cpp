@@ -1,5 +1,7 @@
 #include "app/display_controller.h"
 
+#include <algorithm>
+
 #include "app/display_servers.h"
 #include "app/pole_text.h"
 #include "infra/app_log.h"
@@ -19,6 +21,30 @@ std::string_view TrimControls(std::string_view s) {
   while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// Cuts every line (CR LF separated) to kMaxShownLineChars characters, at a UTF-8 character
+// boundary.
+std::string LimitLineLengths(std::string text) {
+  if (text.size() <= kMaxShownLineChars) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    size_t chars = 0, cut = start;
+    while (cut < end && chars < kMaxShownLineChars) {
+      ++cut;
+      while (cut < end && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+      ++chars;
+    }
+    out.append(text, start, cut - start);
+    if (end == text.size()) break;
+    out += "\r\n";
+    start = end + 2;
+  }
+  return out;
 }
 
 }  // namespace
@@ -51,25 +77,28 @@ void TDisplayController::ProcessReceivedData(std::string_view payload) {
 }
 
 void TDisplayController::ShowDisplayText(std::string_view text) {
-  fDisplayText = NormalizeLineBreaks(text);
+  fDisplayText = LimitLineLengths(NormalizeLineBreaks(text));
   fView.SetDisplayText(fDisplayText);
   AppLogP(nullptr, 0, "Display: " + fDisplayText);
 }
 
 void TDisplayController::ShowItemsText(std::string_view text) {
-  fItemsText = NormalizeLineBreaks(text);
+  fItemsText = LimitLineLengths(NormalizeLineBreaks(text));
   fView.SetItemsText(fItemsText);
   AppLogP(nullptr, 0, "Items: " + fItemsText);
 }
 
 void TDisplayController::SetDisplayCharsPerLine(int n) {
   if (n <= 0) n = kDefaultCharsPerLineMain;
+  n = std::min(n, kMaxCharsPerLine);
   if (n == int_charsperl_main) return;
   int_charsperl_main = n;
   FitTextLayout();
 }
 
 void TDisplayController::SetItemsGeometry(int chars, int lines) {
+  chars = std::min(chars, kMaxCharsPerLine);
+  lines = std::min(lines, kMaxMultiLinesCount);
   if (chars == int_charsperl_multi && lines == int_linescnt_multi) return;
   int_charsperl_multi = chars;
   int_linescnt_multi = lines;

@@ -26,6 +26,17 @@ int64_t SystemClockMs();
 inline constexpr int kDefaultCharsPerLineMain = 24;
 inline constexpr int kDefaultCharsPerLineMulti = 48;
 inline constexpr int kCornerButtonsShowMs = 5000;
+// Longest line a document may ask for. A band or panel never shows more than a few hundred
+// monospaced characters legibly, and the fitting builds and measures a string of this
+// length: a sender's len="2147483647" must not cost gigabytes or freeze the window.
+inline constexpr int kMaxCharsPerLine = 400;
+// Longest line handed to the screen, in characters: far beyond what any band or panel shows
+// (the rest is clipped anyway), but a 30-MB line from a request body would keep the window
+// busy laying it out for seconds.
+inline constexpr size_t kMaxShownLineChars = 1000;
+// "Chybný bezp. kód" is shown at most this often: a flood of wrong codes (the sender of a
+// datagram is easy to forge) must not keep the band busy.
+inline constexpr int64_t kWrongCodeShowIntervalMs = 1000;
 
 // Display band texts of document failures.
 inline constexpr const char* kDisplayDataError = "DISPLAY_DATA_ERROR";
@@ -107,6 +118,7 @@ class TDisplayController {
 
  private:
   void ApplyDocument(std::string_view text);
+  void ShowWrongSecurityCode();
 
   TDisplayView& fView;
   TTextMeasurer& fMeasurer;
@@ -117,4 +129,8 @@ class TDisplayController {
   std::string fItemsText;
   std::unique_ptr<TDisplayServers> fServers;
   TMediaPage* fMediaPage = nullptr;
+  int64_t fWrongCodeShownAt = 0;
 };
+
+// A line length taken from a document, limited to what a screen can show (logged when cut).
+int ClampDocumentLineLength(int32_t len, const char* what);

@@ -57,6 +57,23 @@ bool AccessCodeAccepted(std::string_view carried, std::string_view configured,
   return false;
 }
 
+int ClampDocumentLineLength(int32_t len, const char* what) {
+  if (len <= kMaxCharsPerLine) return len;
+  AppLog(nullptr, 0,
+         std::string("Document ") + what + " line length " + std::to_string(len) + " limited to " +
+             std::to_string(kMaxCharsPerLine));
+  return kMaxCharsPerLine;
+}
+
+void TDisplayController::ShowWrongSecurityCode() {
+  const int64_t now = fClock();
+  if (fWrongCodeShownAt != 0 && now >= fWrongCodeShownAt &&
+      now - fWrongCodeShownAt < kWrongCodeShowIntervalMs)
+    return;
+  fWrongCodeShownAt = now;
+  ShowDisplayText(kWrongSecurityCodeText);
+}
+
 bool TDisplayController::ProcessDisplayDocument(std::string_view payload) {
   if (!IsValidUtf8(payload)) {
     ShowDisplayText(kDisplayDataError);
@@ -85,17 +102,18 @@ void TDisplayController::ApplyDocument(std::string_view text) {
   std::string carried =
       SecuredTextDecodeWithKey(doc.TD_SecurityData, fSettings.SecuredTextKey).value_or("");
   if (!AccessCodeAccepted(carried, fSettings.TD_DataSecurityCode, fSettings.ServiceCodes)) {
-    ShowDisplayText(kWrongSecurityCodeText);
+    ShowWrongSecurityCode();
     return;
   }
   if (!doc.TavroDisplayDataOpts.Has(tddmSkipDisplay) && doc.Display_Text.size() >= 2) {
-    if (doc.Display_Text_LineLen > 0) SetDisplayCharsPerLine(doc.Display_Text_LineLen);
+    if (doc.Display_Text_LineLen > 0)
+      SetDisplayCharsPerLine(ClampDocumentLineLength(doc.Display_Text_LineLen, "display"));
     ShowDisplayText(doc.Display_Text[0] + "\r\n" + doc.Display_Text[1]);
   }
   std::string items;
   if (doc.TavroDisplayDataMode == tddmMultiLine || doc.TavroDisplayDataMode == tddmAll) {
     int n = std::clamp(fSettings.MultiLinesCount, kMinMultiLinesCount, kMaxMultiLinesCount);
-    SetItemsGeometry(doc.Display_ItemLines_LineLen, n);
+    SetItemsGeometry(ClampDocumentLineLength(doc.Display_ItemLines_LineLen, "item"), n);
     const auto& lines = doc.Display_ItemLines;
     size_t first = lines.size() > static_cast<size_t>(n) ? lines.size() - n : 0;
     for (size_t i = first; i < lines.size(); ++i) {

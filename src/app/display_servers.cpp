@@ -188,6 +188,7 @@ bool TDisplayServers::Restart(const TDisplaySettings& settings, TMessageBoxServi
       return false;
     case tdsmTCP:
       d.TCP.SetPortInt(settings.TD_ServerPort);
+      d.TCP.ServerBase().SetIdleEvictionCap(settings.TcpMaxConnections);
       if (d.TCP.TrySetActive(true)) {
         d.Disc.ServerModeReturned = slmTCP;
         d.Disc.ServerPortReturned = d.TCP.PortInt();

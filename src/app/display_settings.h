@@ -29,6 +29,11 @@ inline constexpr int kMaxMultiLinesCount = 50;
 // Service codes every document may carry besides the configured one; a setting, since they
 // are built-in passwords (empty disables them).
 inline constexpr const char* kDefaultServiceCodes = "417-263,417-268";
+// TCP connections held at once before the longest-idle one makes room for a new one; each
+// costs a thread and a few descriptors. A shop has a handful of registers.
+inline constexpr int kDefaultTcpMaxConnections = 100;
+inline constexpr int kMinTcpMaxConnections = 2;
+inline constexpr int kMaxTcpMaxConnections = 10000;
 
 struct TDisplaySettings {
   TTDServerMode TD_ServerMode = tdsmUDP;
@@ -42,6 +47,7 @@ struct TDisplaySettings {
   bool DisplayTavroDemo = true;
   TDisplayColors Colors;
   std::string ServiceCodes = kDefaultServiceCodes;  // comma-separated
+  int TcpMaxConnections = kDefaultTcpMaxConnections;
   uint32_t SecuredTextKey = kDefaultSecuredTextKey;
   // UDP port of the discovery responder; not stored (tests move it off the fixed port).
   uint16_t DiscoveryPort = 37902;

@@ -24,14 +24,14 @@ constexpr const char* kSecurity = "Security";
 // An ini object on the file; when the file cannot be read, an empty one in memory (the
 // buffer then holds its content) and `readError` is set.
 std::unique_ptr<TMemIniFileRQ> OpenIni(const std::string& fileName, std::string& buffer,
-                                       bool& readError, std::string_view who) {
-  readError = false;
+                                       std::string* readError, std::string_view who) {
+  if (readError) readError->clear();
   try {
     return std::make_unique<TMemIniFileRQ>(fileName);
   } catch (const std::exception& e) {
     // A broken settings file must never stop the display: go on with defaults.
     AppLogException(e, std::string(who) + " " + fileName, 0);
-    readError = true;
+    if (readError) *readError = e.what();
     return std::make_unique<TMemIniFileRQ>(&buffer);
   }
 }
@@ -108,9 +108,11 @@ std::string SettingsFileName() {
 }
 
 void LoadSettings(TDisplaySettings& s, const std::string& fileName,
-                  const TSettingsPlacement& placement) {
+                  const TSettingsPlacement& placement, std::string* readError) {
+  // Saves cut short by a kill leave their temporary files; the start clears them.
+  if (int n = RemoveStaleIniTempFiles(fileName))
+    AppLog(nullptr, 0, "LoadSettings: removed " + std::to_string(n) + " stale temporary file(s)");
   std::string buffer;
-  bool readError;
   auto ini = OpenIni(fileName, buffer, readError, "LoadSettings");
 
   // The key must be in place before SecuredHash is decoded.
@@ -151,6 +153,9 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   c.ItemsFillColor = ReadIniColor(*ini, kSettings, "ItemsFillColor", c.ItemsFillColor);
   s.DisplayTavroDemo = ReadIniBool(*ini, kSettings, "DisplayTavroDemo", true);
   s.ServiceCodes = ini->ReadString(kSettings, "ServiceCodes", kDefaultServiceCodes);
+  s.TcpMaxConnections = std::clamp(
+      static_cast<int>(ini->ReadInteger(kSettings, "TcpMaxConnections", kDefaultTcpMaxConnections)),
+      kMinTcpMaxConnections, kMaxTcpMaxConnections);
 }
 
 bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
@@ -176,6 +181,8 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
     }
   }
 
+  // The file holds the access code (reversibly secured): new files are the owner's only.
+  ini->SetNewFileMode(0600);
   ini->WriteInteger(kSettings, "ServerPort", s.TD_ServerPort);
   ini->WriteString(kSettings, "ServerMode", ServerModeName(s.TD_ServerMode));
   // The secured form is salted: an unchanged code keeps its stored text.
@@ -208,6 +215,9 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
   // Written only where someone chose them: a fresh file keeps the built-in values implicit.
   if (ini->ValueExists(kSettings, "ServiceCodes") || s.ServiceCodes != kDefaultServiceCodes)
     ini->WriteString(kSettings, "ServiceCodes", s.ServiceCodes);
+  if (ini->ValueExists(kSettings, "TcpMaxConnections") ||
+      s.TcpMaxConnections != kDefaultTcpMaxConnections)
+    ini->WriteInteger(kSettings, "TcpMaxConnections", s.TcpMaxConnections);
   uint32_t storedKey;
   bool keyStored = ini->ValueExists(kSecurity, "SecuredTextKey");
   bool keySame = ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), storedKey) &&

@@ -39,8 +39,9 @@ std::string SettingsFileName();
 // [Security] SecuredTextKey as the process-wide secured-text key before SecuredHash is
 // decoded. A missing, unreadable or broken file gives defaults and never raises; nothing is
 // written.
+// `readError`, when given, receives why the file could not be read (empty when it could).
 void LoadSettings(TDisplaySettings& s, const std::string& fileName,
-                  const TSettingsPlacement& placement = {});
+                  const TSettingsPlacement& placement = {}, std::string* readError = nullptr);
 // Writes every key in the fixed order (new keys are appended in that order) and writes the
 // file back. A file that exists but cannot be read is moved to <file>.bak and a fresh one
 // written. Returns false (after logging) when the file could not be written.

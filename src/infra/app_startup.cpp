@@ -24,6 +24,7 @@
 namespace {
 
 bool gStartupDone = false;
+std::string gSettingsError;  // the settings file's read error at the last start-up
 bool gShutdownDone = false;
 std::string gProgramLocale;  // LC_ALL name of the locale kept as the program's
 std::function<void(int)> gSleep;
@@ -84,6 +85,10 @@ void CheckThreadLocale() {
 
 }  // namespace
 
+std::string AppStartupSettingsError() {
+  return gSettingsError;
+}
+
 void AppStartup() {
   gShutdownDone = false;
   if (!gStartupDone) {
@@ -103,13 +108,18 @@ void AppStartup() {
     gStartupDone = true;
   }
 
-  {
-    TMemIniFileRQ ini(GetDefAppNameAndPathEasy(dfgtIni));  // a read error reaches the caller
+  gSettingsError.clear();
+  try {
+    TMemIniFileRQ ini(GetDefAppNameAndPathEasy(dfgtIni));
     try {
       InitLogFromIni(ini, lifFileProvider, cdpApp_Log, std::string());
     } catch (...) {
       // A log that cannot be set up must not stop the program.
     }
+  } catch (const std::exception& e) {
+    // A settings file that cannot be decoded must not stop the display: it runs with
+    // defaults and the window shows why.
+    gSettingsError = e.what();
   }
 
   try {

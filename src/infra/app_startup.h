@@ -4,9 +4,14 @@
 // removed, optional "closewait" pause. Both run on the UI thread and are idempotent.
 #include <functional>
 
-// Runs the start-up routine. A repeated call only repeats the log set-up. An error while
-// reading the settings file reaches the caller; every other error is dropped.
+#include <string>
+
+// Runs the start-up routine. A repeated call only repeats the log set-up. Never throws: a
+// settings file that cannot be read leaves the log off, and its reason is kept for the
+// window to show (AppStartupSettingsError).
 void AppStartup();
+// Why the last start-up could not read the settings file; empty when it could.
+std::string AppStartupSettingsError();
 // Runs the shutdown routine; never throws. A second call does nothing.
 void AppShutdown();
 

@@ -1,9 +1,11 @@
 #include "infra/ini_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -112,7 +114,8 @@ std::atomic<unsigned> gTempCounter{0};
 
 // Replaces `target` by `bytes` through a temporary file in the same folder, so that readers
 // see either the old or the new file, never a part of it.
-void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) {
+void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes,
+                           unsigned newFileMode) {
   fs::path target(fileName);
   std::error_code ec;
   // Write through a symbolic link to the file it names instead of replacing the link.
@@ -132,7 +135,8 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
                      std::to_string(gTempCounter++));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                hadOld ? 0600 : static_cast<mode_t>(newFileMode));
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -161,6 +165,34 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
 }
 
 }  // namespace
+
+int RemoveStaleIniTempFiles(const std::string& fileName) {
+  std::error_code ec;
+  fs::path target(fileName);
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string prefix = "." + target.filename().string() + ".tmp";
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // "<pid>_<counter>", digits only: anything else is not ours.
+    std::string_view rest = std::string_view(name).substr(prefix.size());
+    size_t sep = rest.find('_');
+    if (sep == 0 || sep == std::string_view::npos || sep + 1 == rest.size() || sep > 9) continue;
+    auto digits = [](std::string_view t) {
+      return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, sep)) || !digits(rest.substr(sep + 1))) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, sep))));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
+    std::error_code rmEc;
+    if (fs::remove(it->path(), rmEc)) ++removed;
+  }
+  return removed;
+}
 
 // ---------------------------------------------------------------------------------------
 // Encoding
@@ -427,7 +459,7 @@ void TMemIniFileComments::UpdateFile() {
     *fStream = bytes;
   } else {
     if (fFileName.empty()) throw EIniWriteError("Cannot create file: no file name");
-    ReplaceFileAtomically(fFileName, bytes);
+    ReplaceFileAtomically(fFileName, bytes, fNewFileMode);
   }
   fEncoding = encoding;
   fModified = false;

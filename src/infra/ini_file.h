@@ -35,6 +35,12 @@ std::string DecodeIniBytes(std::string_view bytes, TIniEncoding encoding, TIniEn
 // Encodes UTF-8 text for a file, with the byte order mark of the encoding.
 std::string EncodeIniText(std::string_view text, TIniEncoding encoding);
 
+// Removes the temporary files that saving `fileName` leaves behind when a process is killed
+// in the middle of it (".<name>.tmp<pid>_<n>" in the same folder), but only those whose
+// process no longer runs: another copy of the program may be saving right now. Returns the
+// number removed; never throws.
+int RemoveStaleIniTempFiles(const std::string& fileName);
+
 enum class TIniEntryKind { iekKey, iekNoValue, iekComment };
 
 // One line of a section: "key=value", a bare key, or a comment/blank line kept as read.
@@ -136,6 +142,9 @@ class TMemIniFileComments {
 
   // --- state ---
   const std::string& FileName() const { return fFileName; }
+  // Permission bits of a file this object creates (the umask still applies); an existing
+  // file keeps its own. Files holding secrets ask for 0600.
+  void SetNewFileMode(unsigned mode) { fNewFileMode = mode; }
   TIniEncoding Encoding() const { return fEncoding; }
   void SetEncoding(TIniEncoding encoding) { fEncoding = encoding; }
   bool Modified() const { return fModified; }
@@ -166,6 +175,7 @@ class TMemIniFileComments {
   TIniEncoding WriteEncoding(const std::string& text) const;
 
   std::string fFileName;
+  unsigned fNewFileMode = 0666;
   std::string* fStream = nullptr;
   TIniEncoding fEncoding = TIniEncoding::ieUnknown;
   bool fCaseSensitive = false;

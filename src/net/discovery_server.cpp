@@ -141,6 +141,12 @@ std::string TDiscoveryServer::ProcessRequest(std::string_view datagram) const {
   if (text.empty() || text.front() != '{' || text.back() != '}' ||
       text.find("net_disc") == std::string_view::npos)
     return {};
+  // Exactly one JSON text: JSON allows no control character but its four blanks, so a NUL
+  // (and whatever follows it) or any other control byte makes this no request.
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && u != ' ' && u != '\t' && u != '\r' && u != '\n') return {};
+  }
   nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return {};
   if (!request.contains("net_disc") || MemberText(request, "net_disc") != DiscoveryId) return {};

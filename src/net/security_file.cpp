@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include "document/xml_text.h"
 #include "infra/code_page.h"
+#include "infra/ini_file.h"
 #include "net/security_file_codec.h"
 
 namespace fs = std::filesystem;
@@ -45,35 +47,6 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string AttrEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -129,6 +102,15 @@ std::optional<std::string> ReadSecurityFileText(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   std::string bytes = ss.str();
+  // A file saved by an editor as UTF-16 or UTF-8 carries a byte order mark.
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+      bytes.starts_with("\xEF\xBB\xBF")) {
+    try {
+      return DecodeIniBytes(bytes, TIniEncoding::ieUnknown, nullptr);
+    } catch (const std::exception&) {
+      return std::nullopt;  // broken UTF-16/UTF-8: not a file we can read
+    }
+  }
   if (IsValidUtf8(bytes)) return bytes;
   return Cp1250ToUtf8(bytes);
 }
@@ -137,7 +119,9 @@ void TSecurityXML::SaveSecurity(std::string_view certdata, std::string_view keyd
                                 std::string_view cadata, std::string& xmldata) const {
   std::string xml = "<security type=\"base\"";
   if (!SecurityXmlDescription.empty())
-    xml.append(" description=\"").append(AttrEscape(SecurityXmlDescription)).append("\"");
+    // 7-bit with character references: the file has no XML declaration, so any XML parser
+    // reads it as UTF-8, and a raw single-byte code page would make it ill-formed.
+    xml.append(" ").append(XmlAttrib("description", SecurityXmlDescription));
   xml += ">";
   if (!certdata.empty()) xml += SecurityElementEncode(certdata, kSecurityTypeCert);
   if (!keydata.empty()) xml += SecurityElementEncode(keydata, kSecurityTypeKey);

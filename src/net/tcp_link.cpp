@@ -72,6 +72,7 @@ void TTCPServerClientLinkRQIndy::Poll() {
     boost::system::error_code ec;
     size_t n = ctx.socket.read_some(asio::buffer(chunk), ec);
     if (n > 0) {
+      ctx.lastActivityMs = NetTickCount64();
       std::lock_guard lock(fBufLock);
       fInput.insert(fInput.end(), chunk, chunk + n);
     }

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct TTcpConnectionContext {
   boost::asio::ip::tcp::socket socket{ioc};
   std::atomic<bool> stopping{false};  // the server is stopping: waits end, Connected is False
   std::atomic<bool> finished{false};  // the thread has left its procedure
+  std::atomic<bool> evicted{false};   // closed by the server to admit another connection
+  // Tick count (ms) of the accept or of the last read that returned bytes.
+  std::atomic<int64_t> lastActivityMs{0};
+  std::string peer;  // remote address, set before the connection's thread starts
   std::thread thread;
   // Asks the connection's thread to close the socket; safe from any thread.
   void RequestClose();

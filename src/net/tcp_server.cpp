@@ -1,6 +1,9 @@
 #include "net/tcp_server.h"
 
+#include <sys/resource.h>
+
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "net/udp_listener.h"
@@ -8,9 +11,23 @@
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+namespace {
+// Each connection holds its socket, an io_context's descriptors and a thread; this many
+// descriptors per connection are reserved when the open-file limit caps the connections.
+constexpr int64_t kDescriptorsPerConnection = 5;
+// Descriptors left for everything else in the process (the window, the web view, logs).
+constexpr int64_t kDescriptorsReserved = 256;
+// After a failed accept (out of descriptors or memory) the next try waits this long, so a
+// pending connection the system cannot give us does not spin the accept thread.
+constexpr int kAcceptRetryMs = 100;
+// Eviction and accept-error lines: at most one per this many ms, with a count.
+constexpr int64_t kTcpLogIntervalMs = 5000;
+}  // namespace
+
 struct TNetServerBaseSSLRQ::TAcceptor {
-  explicit TAcceptor(asio::io_context& ioc) : acceptor(ioc) {}
+  explicit TAcceptor(asio::io_context& ioc) : acceptor(ioc), retry(ioc) {}
   tcp::acceptor acceptor;
+  asio::steady_timer retry;
 };
 
 TNetServerBaseSSLRQ::TNetServerBaseSSLRQ() = default;
@@ -67,8 +84,20 @@ int32_t TNetServerBaseSSLRQ::CountClients() {
   std::lock_guard lock(fConnLock);
   int32_t n = 0;
   for (auto& c : fConnections)
-    if (!c->finished) ++n;
+    if (!c->finished && !c->evicted) ++n;
   return n;
+}
+
+int32_t TNetServerBaseSSLRQ::EffectiveEvictionCap() const {
+  int64_t cap = fEvictionCap;
+  if (cap <= 0) return 0;
+  struct rlimit rl {};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    const int64_t fit =
+        (static_cast<int64_t>(rl.rlim_cur) - kDescriptorsReserved) / kDescriptorsPerConnection;
+    cap = std::min(cap, std::max<int64_t>(fit, 2));
+  }
+  return static_cast<int32_t>(cap);
 }
 
 void TNetServerBaseSSLRQ::StoreMaxClientsCount(int32_t value) {
@@ -128,16 +157,45 @@ void TNetServerBaseSSLRQ::Activate() {
 }
 
 void TNetServerBaseSSLRQ::StartAccept(TAcceptor& a) {
-  auto context = std::make_shared<TTcpConnectionContext>();
+  std::shared_ptr<TTcpConnectionContext> context;
+  try {
+    // The context's io_context takes descriptors of its own: at the open-file limit this
+    // throws, and that must not end the accept thread.
+    context = std::make_shared<TTcpConnectionContext>();
+  } catch (const std::exception& e) {
+    LogAcceptError(e.what());
+  }
+  if (!context) {
+    a.retry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
+    a.retry.async_wait([this, &a](const boost::system::error_code& ec) {
+      if (!ec && a.acceptor.is_open()) StartAccept(a);
+    });
+    return;
+  }
   a.acceptor.async_accept(context->socket,
                           [this, &a, context](const boost::system::error_code& ec) {
                             if (ec == asio::error::operation_aborted || !a.acceptor.is_open())
                               return;
-                            if (!ec) OnAccepted(context);
-                            // Errors such as too many open files must not end accepting; they pass
-                            // with the next try.
-                            StartAccept(a);
+                            if (!ec) {
+                              OnAccepted(context);
+                              StartAccept(a);
+                              return;
+                            }
+                            // Out of descriptors, memory or buffers: log, wait a moment and accept
+                            // again.
+                            LogAcceptError(ec.message());
+                            a.retry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
+                            a.retry.async_wait([this, &a](const boost::system::error_code& e2) {
+                              if (!e2 && a.acceptor.is_open()) StartAccept(a);
+                            });
                           });
+}
+
+void TNetServerBaseSSLRQ::LogAcceptError(const std::string& what) {
+  const int64_t now = NetTickCount64();
+  if (fLastAcceptErrorLog != 0 && now - fLastAcceptErrorLog < kTcpLogIntervalMs) return;
+  fLastAcceptErrorLog = now;
+  Log(net_err::kPlatformConnection, "Accept failed: " + what);
 }
 
 void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context) {
@@ -153,7 +211,12 @@ void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext
     }
     return;
   }
+  boost::system::error_code ec;
+  auto remote = context->socket.remote_endpoint(ec);
+  context->peer = ec ? std::string() : remote.address().to_string();
+  context->lastActivityMs = NetTickCount64();
   std::lock_guard lock(fConnLock);
+  EvictForNewConnection(*context);
   fConnections.push_back(context);
   try {
     context->thread = std::thread([this, context] { ConnectionThread(context); });
@@ -163,10 +226,48 @@ void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext
   }
 }
 
+void TNetServerBaseSSLRQ::EvictForNewConnection(const TTcpConnectionContext& context) {
+  const int32_t cap = EffectiveEvictionCap();
+  if (cap <= 0) return;
+  const int32_t perPeer = std::max(1, cap / 2);
+  int32_t total = 0;
+  int32_t samePeer = 0;
+  TTcpConnectionContext* idlest = nullptr;
+  TTcpConnectionContext* idlestSamePeer = nullptr;
+  for (auto& c : fConnections) {
+    if (c->finished || c->evicted) continue;
+    ++total;
+    if (!idlest || c->lastActivityMs < idlest->lastActivityMs) idlest = c.get();
+    if (c->peer == context.peer) {
+      ++samePeer;
+      if (!idlestSamePeer || c->lastActivityMs < idlestSamePeer->lastActivityMs)
+        idlestSamePeer = c.get();
+    }
+  }
+  TTcpConnectionContext* victim = nullptr;
+  if (samePeer >= perPeer)
+    victim = idlestSamePeer;  // a peer at its share makes room from its own connections
+  else if (total >= cap)
+    victim = idlest;
+  if (!victim) return;
+  victim->evicted = true;
+  victim->stopping = true;
+  victim->RequestClose();
+  ++fEvictedSinceLog;
+  const int64_t now = NetTickCount64();
+  if (fLastEvictLog == 0 || now - fLastEvictLog >= kTcpLogIntervalMs) {
+    Log(net_err::kMaxConnections,
+        "Connection limit " + std::to_string(cap) + " (" + std::to_string(perPeer) +
+            " per address): closed " + std::to_string(fEvictedSinceLog) +
+            " longest-idle connection(s), last from " + victim->peer + " idle " +
+            std::to_string((now - victim->lastActivityMs) / 1000) + " s, to admit " + context.peer);
+    fLastEvictLog = now;
+    fEvictedSinceLog = 0;
+  }
+}
+
 void TNetServerBaseSSLRQ::ConnectionThread(std::shared_ptr<TTcpConnectionContext> context) {
-  boost::system::error_code ec;
-  auto remote = context->socket.remote_endpoint(ec);
-  const std::string peer = ec ? std::string() : remote.address().to_string();
+  const std::string peer = context->peer;
   NotifyClientConnected(this, peer);
   try {
     if (OnExecute) OnExecute(context);
@@ -182,6 +283,8 @@ void TNetServerBaseSSLRQ::ConnectionThread(std::shared_ptr<TTcpConnectionContext
   context->socket.close(ignored);
   NotifyClientDisconnected(this, peer);
   context->finished = true;
+  // Join this thread and free its socket now, not when the next connection arrives.
+  asio::post(fAcceptIoc, [this] { ReapFinished(); });
 }
 
 void TNetServerBaseSSLRQ::ReapFinished() {
@@ -214,6 +317,7 @@ void TNetServerBaseSSLRQ::Deactivate() {
     for (auto& a : acceptors) {
       boost::system::error_code ignored;
       a->acceptor.close(ignored);
+      a->retry.cancel();
     }
   });
   if (fAcceptThread.joinable()) fAcceptThread.join();

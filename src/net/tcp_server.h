@@ -48,6 +48,15 @@ class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
   // Connections beyond this are accepted and closed at once; 0 = no limit.
   void SetConnectionLimit(int32_t limit) { fConnectionLimit = limit; }
   int32_t ConnectionLimit() const { return fConnectionLimit.load(); }
+  // Every connection costs a thread and a few descriptors, and clients may stay connected all
+  // day without sending: at this many connections a new one takes the place of the longest-
+  // idle one, and one peer address holds at most half of them (its own longest-idle
+  // connection makes room). Nothing is closed below the cap. 0 = no cap. The cap is also
+  // kept below what the process's open-file limit allows.
+  void SetIdleEvictionCap(int32_t cap) { fEvictionCap = cap < 0 ? 0 : cap; }
+  int32_t IdleEvictionCap() const { return fEvictionCap.load(); }
+  // The cap in force: the set one, lowered to fit the open-file limit.
+  int32_t EffectiveEvictionCap() const;
 
  protected:
   void PortChanged() override;
@@ -65,6 +74,9 @@ class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
   void OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context);
   void ConnectionThread(std::shared_ptr<TTcpConnectionContext> context);
   void ReapFinished();
+  // Makes room for `context` under the eviction cap (fConnLock held).
+  void EvictForNewConnection(const TTcpConnectionContext& context);
+  void LogAcceptError(const std::string& what);
 
   mutable std::mutex fStateLock;
   std::vector<TTcpBinding> fBindings;
@@ -75,7 +87,11 @@ class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
   std::mutex fConnLock;
   std::list<std::shared_ptr<TTcpConnectionContext>> fConnections;
   int64_t fLastLimitLog = 0;
+  int64_t fLastEvictLog = 0;
+  int64_t fEvictedSinceLog = 0;
+  int64_t fLastAcceptErrorLog = 0;
   std::atomic<int32_t> fConnectionLimit{0};
+  std::atomic<int32_t> fEvictionCap{0};
 };
 
 enum class TServerTcpOption {

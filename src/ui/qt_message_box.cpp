@@ -5,6 +5,14 @@
 
 #include "infra/app_log.h"
 
+namespace {
+bool gClosing = false;  // UI thread only
+}  // namespace
+
+void TQtMessageBox::SetClosing(bool closing) {
+  gClosing = closing;
+}
+
 bool TQtMessageBox::HeadlessPlatform() {
   QString name = QGuiApplication::platformName();
   return name == "offscreen" || name == "minimal";
@@ -12,6 +20,7 @@ bool TQtMessageBox::HeadlessPlatform() {
 
 void TQtMessageBox::ShowErrorMessage(const std::string& text) {
   AppLog(nullptr, 0, "Message: " + text);
+  if (gClosing) return;  // nobody is going to read it: the program is stopping
   auto* box = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                               QString::fromStdString(text), QMessageBox::Ok, fParent);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,6 +12,8 @@ class TQtMessageBox : public TMessageBoxService {
   void ShowErrorMessage(const std::string& text) override;
   // True on platforms without a screen.
   static bool HeadlessPlatform();
+  // While the program is being stopped, boxes are logged (and printed) but never wait.
+  static void SetClosing(bool closing);
 
  private:
   QWidget* fParent;

@@ -4,14 +4,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "infra/app_log.h"
+#include "ui/qt_message_box.h"
 
 namespace {
 // [0] written by the handler, [1] read on the UI thread. Plain ints: the handler may only
@@ -72,8 +76,30 @@ void TSignalClose::OnReadable() {
   if (last == 0) return;
   AppLog(nullptr, 0, "Signal " + std::to_string(last) + " received, closing");
   emit SignalReceived(last);
-  if (fWindow)
-    fWindow->close();
-  else
-    QCoreApplication::quit();
+  CloseOpenDialogs();
+  // The window closes once the dialogs' own event loops have returned; closing it from
+  // inside one of them would leave that loop running.
+  QTimer::singleShot(0, this, [this] {
+    CloseOpenDialogs();  // one opened meanwhile by code that ran after a dialog returned
+    if (fWindow)
+      fWindow->close();
+    else
+      QCoreApplication::quit();
+  });
+}
+
+void TSignalClose::CloseOpenDialogs() {
+  // A stop request must not wait for a click: message boxes and questions are answered
+  // with their cancel/No button, menus and pickers close without a choice.
+  TQtMessageBox::SetClosing(true);
+  for (int i = 0; i < 50; ++i) {
+    QWidget* w = QApplication::activePopupWidget();
+    if (!w) w = QApplication::activeModalWidget();
+    if (!w) break;
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->reject();
+    else
+      w->close();
+    if (w->isVisible()) w->hide();
+  }
 }

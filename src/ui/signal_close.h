@@ -29,6 +29,7 @@ class TSignalClose : public QObject {
  private:
   static void Handler(int signalNumber);
   void OnReadable();
+  void CloseOpenDialogs();
 
   QPointer<QWidget> fWindow;
   QSocketNotifier* fNotifier = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/tavro_dsp_frm.h"
 
+#include <cstdio>
+
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -223,7 +225,10 @@ void TTavroDspFrm::LoadSettings() {
     fresh.DiscoveryPort = s.DiscoveryPort;
     s = fresh;
     fSettingsFile = fOptions.SettingsFile.empty() ? ::SettingsFileName() : fOptions.SettingsFile;
-    ::LoadSettings(s, fSettingsFile, MakeSettingsPlacement(*fFormLoader, *fFormPlacement));
+    std::string readError;
+    ::LoadSettings(s, fSettingsFile, MakeSettingsPlacement(*fFormLoader, *fFormPlacement),
+                   &readError);
+    ReportSettingsReadError(readError);
   } else {
     uint16_t discoveryPort = s.DiscoveryPort;
     s = fInitialSettings;
@@ -236,6 +241,15 @@ void TTavroDspFrm::LoadSettings() {
   int_display_height = s.DisplayHeight;
   PaintColors(s.Colors);
   setWindowFlag(Qt::WindowStaysOnTopHint, s.AlwaysOnTop);
+}
+
+void TTavroDspFrm::ReportSettingsReadError(const std::string& reason) {
+  if (reason.empty()) return;
+  // Shown once, after the window is up; the file itself is kept (only a real save moves it
+  // aside).
+  const std::string text = kSettingsUnreadableText + reason;
+  std::fprintf(stderr, "TavroDisplay: %s\n", text.c_str());
+  QTimer::singleShot(0, this, [this, text] { Messages().ShowErrorMessage(text); });
 }
 
 bool TTavroDspFrm::SaveSettings() {

@@ -50,6 +50,9 @@ struct TTavroDspFrmOptions {
 // The start-up text of the display band.
 inline constexpr const char* kStartupText = "TAVRO DISPLEJ\r\nČEKÁM NA DATA";
 inline constexpr const char* kWindowCaption = "Tavro displej zákazníka";
+// Shown once at start, followed by the reason, when the settings file cannot be read.
+inline constexpr const char* kSettingsUnreadableText =
+    "Soubor nastavení nelze přečíst, platí výchozí nastavení: ";
 
 class TTavroDspFrm : public QWidget, public TDisplayView {
   Q_OBJECT
@@ -128,7 +131,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   // FormCreate / FormDestroy steps of the settings store, window placement and media page.
   void CreateFormLoader();  // step 14: window placement loader
   void LoadSettings();      // step 17 (SaveSettings: FormDestroy step 3)
-  void CreateMediaView();   // step 20: the media page's browser in wb1
+  void ReportSettingsReadError(const std::string& reason);
+  void CreateMediaView();  // step 20: the media page's browser in wb1
 
   // TDisplayView
   void SetDisplayText(const std::string& text) override;

@@ -176,6 +176,62 @@ TEST_F(DisplayDocumentTest, UnreadableDocumentsShowDataError) {
   EXPECT_EQ(view.ItemsText, "OLD ITEMS");
 }
 
+// A hostile line length must not make the fitting build and measure a string of that size.
+TEST_F(DisplayDocumentTest, HugeLineLengthsAreLimited) {
+  for (int32_t len : {2147483647, 10000000, kMaxCharsPerLine + 1}) {
+    auto c = Content();
+    c.Mode = tddmAll;
+    c.DisplayLineLen = len;
+    c.ItemLineLen = len;
+    measurer.Calls = 0;
+    Send(c);
+    EXPECT_EQ(view.DisplayText, kShown) << len;
+    EXPECT_EQ(ctl.int_charsperl_main, kMaxCharsPerLine) << len;
+    EXPECT_EQ(ctl.int_charsperl_multi, kMaxCharsPerLine) << len;
+    EXPECT_LE(measurer.LastWidthText.size(), static_cast<size_t>(kMaxCharsPerLine)) << len;
+  }
+  // A length within the limit is taken as it stands.
+  auto c = Content();
+  c.DisplayLineLen = kMaxCharsPerLine;
+  Send(c);
+  EXPECT_EQ(ctl.int_charsperl_main, kMaxCharsPerLine);
+}
+
+// A line far longer than any screen shows (an HTTPS body may hold megabytes) is cut before
+// it reaches the window, at a character boundary.
+TEST_F(DisplayDocumentTest, OverlongLinesAreCutForTheScreen) {
+  auto c = Content();
+  std::string longLine;
+  for (size_t i = 0; i < 3 * kMaxShownLineChars; ++i) longLine += "č";
+  c.DisplayLines = {longLine, "B"};
+  c.ItemLines = {"short", longLine};
+  Send(c);
+  const std::string cut = longLine.substr(0, kMaxShownLineChars * 2);  // "č" is two bytes
+  EXPECT_EQ(view.DisplayText, cut + "\r\nB");
+  EXPECT_EQ(view.ItemsText, "short\r\n" + cut);
+  ctl.ShowDisplayText("A\r\nB");  // short texts pass as they are
+  EXPECT_EQ(view.DisplayText, "A\r\nB");
+}
+
+// Over UDP and TCP the sender is easy to forge: a flood of wrong codes is not refused by
+// address, but the band shows the refusal at most once a second.
+TEST_F(DisplayDocumentTest, WrongCodeShownAtMostOnceASecond) {
+  int64_t now = 1000000;
+  ctl.SetClock([&now] { return now; });
+  Send(Content("111-111"));
+  EXPECT_EQ(view.DisplayText, "Chybný bezp. kód");
+  ctl.ShowDisplayText("OTHER");
+  now += 999;
+  Send(Content("111-111"));
+  EXPECT_EQ(view.DisplayText, "OTHER");
+  now += 1;
+  Send(Content("111-111"));
+  EXPECT_EQ(view.DisplayText, "Chybný bezp. kód");
+  // A correct code is shown at once, whatever came before.
+  Send(Content());
+  EXPECT_EQ(view.DisplayText, kShown);
+}
+
 TEST(AccessCodeAccepted, ComparesWithoutLetterCase) {
   EXPECT_TRUE(AccessCodeAccepted("abc", "ABC", ""));
   EXPECT_TRUE(AccessCodeAccepted("x-1", "123-456", "X-1"));

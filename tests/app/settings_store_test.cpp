@@ -1,6 +1,8 @@
 #include "app/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -381,6 +383,86 @@ TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileNeverStopsTheProgram) {
   EXPECT_TRUE(SaveSettings(s, file));
   EXPECT_TRUE(fs::is_directory(file + ".bak"));
   EXPECT_EQ(Load().TD_ServerPort, 9110);
+}
+
+TEST_F(SettingsStoreTest, ReadErrorReasonIsReported) {
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* reasonPart;
+  } cases[] = {
+      {"Utf8BomThenCp1250", std::string("\xEF\xBB\xBF[Settings]\r\nA=\x9A\r\n"), "UTF-8"},
+      {"Utf16OddBytes", std::string("\xFF\xFE[\0S\0", 5), "UTF-16"},
+      {"Readable", "[Settings]\r\nServerPort=9300\r\n", ""},
+  };
+  for (auto& c : cases) {
+    Write(c.bytes);
+    TDisplaySettings s = Fresh();
+    std::string reason = "stale";
+    EXPECT_NO_THROW(LoadSettings(s, file, {}, &reason)) << c.name;
+    if (*c.reasonPart)
+      EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
+    else
+      EXPECT_EQ(reason, "") << c.name;
+    EXPECT_EQ(Read(), c.bytes) << c.name;  // loading never touches the file
+  }
+}
+
+// The file holds the access code: a new file is the owner's only, an existing one keeps
+// the mode its admin gave it.
+TEST_F(SettingsStoreTest, NewFileIsOwnerOnlyExistingKeepsItsMode) {
+  TDisplaySettings s = Fresh();
+  s.TD_DataSecurityCode = "123-456";
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  s.TD_ServerPort = 9400;
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A save killed half-way leaves its temporary file; the next start removes those of dead
+// processes only (another copy of the program may be saving right now).
+TEST_F(SettingsStoreTest, StaleTemporaryFilesOfDeadProcessesAreRemovedAtLoad) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its pid now belongs to nobody
+  const std::string dead =
+      (dir / (".TavroDisplay.ini.tmp" + std::to_string(child) + "_0")).string();
+  const std::string alive =
+      (dir / (".TavroDisplay.ini.tmp" + std::to_string(::getpid()) + "_3")).string();
+  const std::string foreign = (dir / ".TavroDisplay.ini.tmpnotours").string();
+  const std::string otherFile = (dir / (".Other.ini.tmp" + std::to_string(child) + "_0")).string();
+  for (const auto& f : {dead, alive, foreign, otherFile}) std::ofstream(f) << "partial";
+  TDisplaySettings s = Fresh();
+  LoadSettings(s, file);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(alive));
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(fs::exists(otherFile));
+}
+
+TEST_F(SettingsStoreTest, TcpMaxConnectionsReadClampedAndWrittenOnlyWhenChosen) {
+  TDisplaySettings s = Load();
+  EXPECT_EQ(s.TcpMaxConnections, kDefaultTcpMaxConnections);
+  ASSERT_TRUE(Save(s));
+  EXPECT_EQ(Read().find("TcpMaxConnections"), std::string::npos);
+  for (auto [text, expected] : {std::pair{"40", 40},
+                                {"0", kMinTcpMaxConnections},
+                                {"99999999", kMaxTcpMaxConnections},
+                                {"abc", 100}}) {
+    Write(std::string("[Settings]\r\nTcpMaxConnections=") + text + "\r\n");
+    EXPECT_EQ(Load().TcpMaxConnections, expected) << text;
+  }
+  fs::remove(file);
+  s = Fresh();
+  s.TcpMaxConnections = 30;
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_NE(Read().find("TcpMaxConnections=30\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, MissingFolderMakesSaveFailWithoutRaising) {

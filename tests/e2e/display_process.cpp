@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,9 +62,15 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+    if (!fX11Display.empty() && v.rfind("DISPLAY=", 0) == 0) continue;
     envStore.push_back(v);
   }
-  envStore.push_back("QT_QPA_PLATFORM=offscreen");
+  if (fX11Display.empty()) {
+    envStore.push_back("QT_QPA_PLATFORM=offscreen");
+  } else {
+    envStore.push_back("QT_QPA_PLATFORM=xcb");
+    envStore.push_back("DISPLAY=" + fX11Display);
+  }
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -74,7 +81,16 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, fDir.c_str());
+  // The child inherits the limit; the test's own comes back right after the spawn.
+  struct rlimit own {};
+  getrlimit(RLIMIT_NOFILE, &own);
+  if (fOpenFileLimit != 0) {
+    struct rlimit lower = own;
+    lower.rlim_cur = fOpenFileLimit;
+    setrlimit(RLIMIT_NOFILE, &lower);
+  }
   int rc = posix_spawn(&fPid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (fOpenFileLimit != 0) setrlimit(RLIMIT_NOFILE, &own);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     fPid = -1;
@@ -118,6 +134,13 @@ int TDisplayProcess::Terminate(std::chrono::milliseconds timeout) {
   }
   Stop();
   return -1;
+}
+
+std::string TDisplayProcess::OutputText() const {
+  std::ifstream in(fDir / "output.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 std::string TDisplayProcess::LogText() const {

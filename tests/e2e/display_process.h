@@ -28,6 +28,12 @@ class TDisplayProcess {
   std::string SettingsText() const;
 
   void Start(const std::vector<std::string>& args);
+  // Open-file limit (soft) the program starts with; 0 = the test's own.
+  void SetOpenFileLimit(unsigned long limit) { fOpenFileLimit = limit; }
+  // Runs on this X server (e.g. ":91") instead of the offscreen platform.
+  void SetX11Display(std::string display) { fX11Display = std::move(display); }
+  // What the program wrote to standard output and standard error.
+  std::string OutputText() const;
   bool Running();
   void Stop();
   // Sends SIGTERM and waits (bounded) for the exit; the exit status, or -1 when it did not
@@ -43,6 +49,8 @@ class TDisplayProcess {
  private:
   std::filesystem::path fDir;
   pid_t fPid = -1;
+  unsigned long fOpenFileLimit = 0;
+  std::string fX11Display;
 };
 
 using testsupport::FreeTcpPort;

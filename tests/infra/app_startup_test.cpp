@@ -105,9 +105,22 @@ TEST_F(AppStartupTest, SecondStartupRepeatsOnlyTheLogSetUp) {
   EXPECT_EQ(SplitCrLf(ReadAll(LogFile())).size(), 1u);
 }
 
-TEST_F(AppStartupTest, UnreadableSettingsFileReachesTheCaller) {
-  fs::create_directories(fDir.Path() / "app" / "Settings" / "TavroDisplay.ini");  // a folder
-  EXPECT_ANY_THROW(AppStartup());
+// The program must start whatever the settings file holds; the reason is kept for the window.
+TEST_F(AppStartupTest, UnreadableSettingsFileIsKeptAsReasonNotThrown) {
+  const fs::path ini = fDir.Path() / "app" / "Settings" / "TavroDisplay.ini";
+  fs::create_directories(ini);  // a folder
+  EXPECT_NO_THROW(AppStartup());
+  EXPECT_NE(AppStartupSettingsError().find("It is a folder"), std::string::npos);
+  EXPECT_TRUE(AppStartupDone());
+
+  fs::remove(ini);
+  WriteSettings(std::string("\xEF\xBB\xBF[General]\r\nLogToFileLevel=3\r\nX=\x9A\r\n"));
+  EXPECT_NO_THROW(AppStartup());
+  EXPECT_NE(AppStartupSettingsError().find("UTF-8"), std::string::npos);
+
+  WriteSettings("[General]\r\nLogToFileLevel=3\r\n");
+  AppStartup();
+  EXPECT_EQ(AppStartupSettingsError(), "");
 }
 
 TEST_F(AppStartupTest, ShutdownOrderAndIdempotence) {

@@ -63,6 +63,18 @@ TEST(DiscoveryRequest, WhichRequestsAreAnswered) {
       {"{\"net_disc\":\"tavrodisplay\",\"mode\":\"req\",\"x\":\"\xC3\"}", false},  // bad UTF-8
       {"", false},
       {std::string("\0\x01\xff", 3), false},
+      // After the trimming exactly one JSON text must remain: a NUL and garbage after it, or
+      // a NUL inside it, make it no request.
+      {std::string(R"({"net_disc":"tavrodisplay","mode":"req"})") + std::string("\0garbage}", 9),
+       false},
+      {std::string(R"({"net_disc":"tavrodisplay","mode":"req"})") + std::string("\0{}", 3), false},
+      {std::string(R"({"net_disc":"tavrodisplay",)") + std::string("\0", 1) + R"("mode":"req"})",
+       false},
+      {std::string(R"({"net_disc":"tavrodisplay","mode":"req"})") + std::string("\0", 1),
+       true},  // trailing controls are trimmed
+      {std::string("\x01 ") + R"({"net_disc":"tavrodisplay","mode":"req"})", true},
+      {"{\"net_disc\":\"tavrodisplay\",\x01\"mode\":\"req\"}", false},
+      {"{\"net_disc\":\"tavrodisplay\",\r\n\t\"mode\":\"req\"}", true},
   };
   for (auto& c : cases) {
     std::string reply = d.ProcessRequest(c.request);

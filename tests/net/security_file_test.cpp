@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <pugixml.hpp>
+
 #include "http_test_support.h"
 #include "infra/code_page.h"
 #include "net/security_file.h"
@@ -55,14 +57,43 @@ TEST_F(SecurityFileTest, WrittenFromPemFilesAndReadBack) {
   EXPECT_EQ(raw.rfind("<security type=\"base\" description=\"", 0), 0u) << raw.substr(0, 80);
   EXPECT_EQ(raw.find("<?xml"), std::string::npos);
   EXPECT_EQ(raw.find("BEGIN"), std::string::npos);  // nothing stored in the clear
-  // The description is written in the single-byte code page and read back as UTF-8.
-  EXPECT_NE(raw.find(Utf8ToCp1250("šířka")), std::string::npos);
-  EXPECT_NE(ReadSecurityFileText(out)->find("šířka"), std::string::npos);
+  // The description is 7-bit with character references, so any XML parser reads the file
+  // (it has no declaration: a parser takes it for UTF-8).
+  EXPECT_NE(raw.find("&#353;&#237;&#345;ka"), std::string::npos) << raw.substr(0, 120);
+  for (unsigned char c : raw) ASSERT_LT(c, 0x80);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(raw.data(), raw.size(), pugi::parse_default, pugi::encoding_utf8));
+  EXPECT_EQ(std::string(doc.child("security").attribute("description").value()),
+            "Pokladna \"1\" – šířka");
 
   EXPECT_EQ(Decoded(out, "security1"), ServerPair().CertPem);  // first block only
   EXPECT_EQ(Decoded(out, "security2"), ServerPair().KeyPem);
   EXPECT_EQ(Decoded(out, "security3"), CaPair().CertPem);  // from first to last "-----"
   EXPECT_TRUE(fs::exists(fDir.File("k.pem")));
+}
+
+// A file an editor saved again as UTF-16 (or UTF-8 with a byte order mark) still reads.
+TEST_F(SecurityFileTest, ReadsUtf16AndUtf8WithByteOrderMark) {
+  TSecurityXML sx;
+  sx.SecurityXmlDescription = "Čaj";
+  const std::string out = fDir.File("sec.wrx");
+  sx.SaveSecurityFromFiles(fDir.File("c.pem"), fDir.File("k.pem"), "", out, false);
+  const std::string ascii = ReadText(out);
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char c : ascii) {
+    le += c;
+    le += '\0';
+    be += '\0';
+    be += c;
+  }
+  for (const auto& [name, bytes] :
+       {std::pair{"utf16le", le}, {"utf16be", be}, {"utf8bom", "\xEF\xBB\xBF" + ascii}}) {
+    WriteText(out, bytes);
+    EXPECT_EQ(Decoded(out, "security1"), ServerPair().CertPem) << name;
+    EXPECT_EQ(Decoded(out, "security2"), ServerPair().KeyPem) << name;
+  }
+  WriteText(out, le.substr(0, le.size() - 1));  // odd byte count: unreadable, not garbage
+  EXPECT_FALSE(ReadSecurityFileText(out).has_value());
 }
 
 TEST_F(SecurityFileTest, ElementsInOrderAndOptionalParts) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 
 #include "infra/ui_dispatcher.h"
@@ -54,6 +56,27 @@ class TcpServerTest : public ::testing::Test {
     tcp::socket s(ioc);
     s.connect(tcp::endpoint(asio::ip::make_address(address), port));
     return s;
+  }
+  // A client from one of the loopback addresses 127.0.0.x, so that peers differ.
+  tcp::socket ConnectFrom(const char* local) {
+    tcp::socket s(ioc);
+    s.open(tcp::v4());
+    s.bind(tcp::endpoint(asio::ip::make_address(local), 0));
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    return s;
+  }
+  // True when the server closed the connection within `ms`.
+  static bool ClosedByServer(tcp::socket& s, int ms = 3000) {
+    s.non_blocking(true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char buf[16];
+    while (std::chrono::steady_clock::now() < end) {
+      boost::system::error_code ec;
+      s.read_some(asio::buffer(buf), ec);
+      if (ec == asio::error::eof || ec == asio::error::connection_reset) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
   std::string DataFrom(const tcp::socket& s) {
     std::lock_guard lock(mutex);
@@ -306,6 +329,130 @@ TEST_F(TcpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
   EXPECT_EQ(nettest::ThreadCount(), threads);
   EXPECT_EQ(nettest::OpenFdCount(), fds);
   EXPECT_EQ(inHandler.load(), 0);
+}
+
+// At the cap a new connection takes the place of the longest-idle one; a connection that
+// sent data lately is kept.
+TEST_F(TcpServerTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
+  server.ServerBase().SetIdleEvictionCap(4);
+  ASSERT_TRUE(server.TrySetActive(true));
+  std::vector<tcp::socket> held;
+  for (const char* a : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    held.push_back(ConnectFrom(a));
+    ASSERT_TRUE(nettest::WaitFor([&] { return server.ClientCount() == (int)held.size(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  asio::write(held[0], asio::buffer(std::string("A")));  // the oldest is busy now
+  ASSERT_TRUE(nettest::WaitFor([&] { return DataFrom(held[0]) == "A"; }));
+
+  auto fresh = ConnectFrom("127.0.0.5");
+  EXPECT_TRUE(ClosedByServer(held[1]));  // 127.0.0.2: idle longest
+  asio::write(fresh, asio::buffer(std::string("E")));
+  EXPECT_TRUE(nettest::WaitFor([&] { return DataFrom(fresh) == "E"; }));
+  for (size_t i : {0u, 2u, 3u}) {
+    asio::write(held[i], asio::buffer(std::string("k")));
+    EXPECT_TRUE(nettest::WaitFor([&] { return DataFrom(held[i]).ends_with("k"); })) << i;
+  }
+  EXPECT_EQ(server.ClientCount(), 4);
+  EXPECT_TRUE(log.Contains("Connection limit 4", net_err::kMaxConnections)) << log.All();
+}
+
+// One address holds at most half the slots: its own longest-idle connection makes room,
+// others' connections are untouched even below the cap.
+TEST_F(TcpServerTest, OnePeerHoldsAtMostHalfTheSlots) {
+  server.ServerBase().SetIdleEvictionCap(6);
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto other = ConnectFrom("127.0.0.2");
+  std::vector<tcp::socket> mine;
+  for (int i = 0; i < 3; ++i) {
+    mine.push_back(ConnectFrom("127.0.0.1"));
+    ASSERT_TRUE(nettest::WaitFor([&] { return server.ClientCount() == i + 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  mine.push_back(ConnectFrom("127.0.0.1"));
+  EXPECT_TRUE(ClosedByServer(mine[0]));
+  EXPECT_FALSE(ClosedByServer(other, 300));
+  EXPECT_FALSE(ClosedByServer(mine[1], 100));
+  EXPECT_TRUE(nettest::WaitFor([&] { return server.ClientCount() == 4; }));
+}
+
+// Registers keep one connection open all day without sending: below the cap nothing is
+// closed for being idle.
+TEST_F(TcpServerTest, BelowTheCapIdleConnectionsStay) {
+  server.ServerBase().SetIdleEvictionCap(4);
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto a = ConnectFrom("127.0.0.1");
+  auto b = ConnectFrom("127.0.0.2");
+  auto c = ConnectFrom("127.0.0.3");
+  EXPECT_FALSE(ClosedByServer(a, 500));
+  EXPECT_FALSE(ClosedByServer(b, 10));
+  EXPECT_FALSE(ClosedByServer(c, 10));
+  EXPECT_EQ(server.ClientCount(), 3);
+}
+
+// A finished connection's thread and sockets go at once, not when the next one arrives.
+TEST_F(TcpServerTest, FinishedConnectionIsReapedAtOnce) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  Connect().close();  // the test's own socket layer opens its descriptors once
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int threads = nettest::ThreadCount();
+  const int fds = nettest::OpenFdCount();
+  {
+    auto s = Connect();
+    ASSERT_TRUE(nettest::WaitFor([&] { return nettest::ThreadCount() == threads + 1; }));
+  }
+  EXPECT_TRUE(nettest::WaitFor([&] {
+    return nettest::ThreadCount() == threads && nettest::OpenFdCount() == fds;
+  })) << nettest::ThreadCount()
+      << " threads, " << nettest::OpenFdCount() << " fds";
+}
+
+// The cap never promises more connections than the open-file limit can hold.
+TEST_F(TcpServerTest, CapFitsTheOpenFileLimit) {
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit low = old;
+  low.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  server.ServerBase().SetIdleEvictionCap(100);
+  EXPECT_EQ(server.ServerBase().EffectiveEvictionCap(), 51);
+  server.ServerBase().SetIdleEvictionCap(20);
+  EXPECT_EQ(server.ServerBase().EffectiveEvictionCap(), 20);
+  server.ServerBase().SetIdleEvictionCap(0);
+  EXPECT_EQ(server.ServerBase().EffectiveEvictionCap(), 0);
+  setrlimit(RLIMIT_NOFILE, &old);
+}
+
+// Out of descriptors, accepting fails for a while: logged, never fatal, and the server
+// accepts again once descriptors are free.
+TEST_F(TcpServerTest, AcceptErrorsAtTheOpenFileLimitAreSurvived) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  Connect().close();
+  ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(nettest::OpenFdCount() + 40);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<tcp::socket> clients;
+  for (int i = 0; i < 60; ++i) {
+    boost::system::error_code ec;
+    tcp::socket s(ioc);
+    s.open(tcp::v4(), ec);
+    if (ec) break;  // the test's own side ran out as well
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (ec) break;
+    clients.push_back(std::move(s));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(nettest::WaitFor([&] { return log.Contains("Accept failed"); })) << log.All();
+  clients.clear();
+  setrlimit(RLIMIT_NOFILE, &old);
+  auto s = Connect();
+  asio::write(s, asio::buffer(std::string("after")));
+  EXPECT_TRUE(nettest::WaitFor([&] { return DataFrom(s) == "after"; }));
+  EXPECT_TRUE(server.Active());
 }
 
 }  // namespace

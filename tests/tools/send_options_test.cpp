@@ -1,6 +1,11 @@
 // Command line of tavro-send: what parses, what is refused with exit code 2.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "send_options.h"
@@ -181,6 +186,69 @@ TEST(SendArgs, DocOptions) {
   EXPECT_EQ(o.doc.mode, TSendDocMode::sdmAll);
   o = ParseSendArgs({"encode", "doc", "--code", "999-100", "--mode", "data"});
   EXPECT_EQ(o.doc.mode, TSendDocMode::sdmData);
+}
+
+// --code shows in the process list; a file or the environment keep the code out of it.
+class SendCodeSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("TAVRO_CODE");
+    file = ::testing::TempDir() + "tavro_code_" + std::to_string(::getpid());
+  }
+  void TearDown() override {
+    unsetenv("TAVRO_CODE");
+    std::remove(file.c_str());
+  }
+  void WriteCode(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+  std::string file;
+};
+
+TEST_F(SendCodeSources, FileEnvironmentAndOrder) {
+  WriteCode("  321-654 \r\nsecond line ignored\n");
+  EXPECT_EQ(ParseSendArgs({"doc", "h", "--code-file", file}).doc.code, "321-654");
+  EXPECT_EQ(ParseSendArgs({"encode", "doc", "--code-file", file}).doc.code, "321-654");
+  EXPECT_EQ(ParseSendArgs({"text", "--https", "h", "--code-file", file, "x"}).textCode, "321-654");
+  EXPECT_EQ(ParseSendArgs({"encode", "token", "--code-file", file}).code, "321-654");
+  EXPECT_EQ(ParseSendArgs({"encode", "code", "--code-file", file}).code, "321-654");
+
+  setenv("TAVRO_CODE", "111-222", 1);
+  EXPECT_EQ(ParseSendArgs({"doc", "h"}).doc.code, "111-222");
+  EXPECT_EQ(ParseSendArgs({"text", "--https", "h", "x"}).textCode, "111-222");
+  EXPECT_EQ(ParseSendArgs({"encode", "token"}).code, "111-222");
+  // --code wins over --code-file, which wins over the environment.
+  EXPECT_EQ(ParseSendArgs({"doc", "h", "--code-file", file}).doc.code, "321-654");
+  EXPECT_EQ(ParseSendArgs({"doc", "h", "--code", "999-888", "--code-file", file}).doc.code,
+            "999-888");
+  EXPECT_EQ(ParseSendArgs({"encode", "code", "555-444"}).code, "555-444");
+  // Plain text over UDP/TCP carries no code: the environment is not an error there.
+  EXPECT_TRUE(ParseSendArgs({"text", "h", "x"}).textCode.empty());
+}
+
+TEST_F(SendCodeSources, BadSourcesAreUsageErrors) {
+  struct {
+    const char* name;
+    std::string fileText;  // "" = no file
+    const char* env;
+    const char* errPart;
+  } cases[] = {
+      {"MissingFile", "", nullptr, "--code-file: cannot read"},
+      {"EmptyFile", "\x01", nullptr, "not of the form"},
+      {"MalformedInFile", "12-3456\n", nullptr, "not of the form"},
+      {"MalformedEnv", "", "023-456", "not of the form"},
+  };
+  for (auto& c : cases) {
+    std::remove(file.c_str());
+    if (!c.fileText.empty()) WriteCode(c.fileText);
+    if (c.env)
+      setenv("TAVRO_CODE", c.env, 1);
+    else
+      unsetenv("TAVRO_CODE");
+    std::vector<std::string> args = {"doc", "127.0.0.1"};
+    if (!c.env) args.insert(args.end(), {"--code-file", file});
+    std::string out, err;
+    EXPECT_EQ(RunSendLine(args, &out, &err), kSendExitUsage) << c.name;
+    EXPECT_NE(err.find(c.errPart), std::string::npos) << c.name << ": " << err;
+  }
 }
 
 TEST(SendArgs, KeyIsHexadecimalAsInTheIniFile) {

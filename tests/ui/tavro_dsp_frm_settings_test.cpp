@@ -83,6 +83,19 @@ class WindowSettingsTest : public ::testing::Test {
   std::unique_ptr<TTavroDspFrm> frm;
 };
 
+// An undecodable settings file: the window starts with defaults and says why, once.
+TEST_F(WindowSettingsTest, UnreadableSettingsFileIsShownOnceAndKept) {
+  const std::string broken = "\xEF\xBB\xBF[Settings]\r\nServerPort=\x9A\r\n";
+  Write(broken);
+  Create();
+  QTest::qWait(50);
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0].rfind(kSettingsUnreadableText, 0), 0u) << messages.Messages[0];
+  EXPECT_NE(messages.Messages[0].find("UTF-8"), std::string::npos);
+  EXPECT_EQ(frm->Controller().Settings().TD_ServerPort, kDefaultServerPort);
+  EXPECT_EQ(Read(), broken);
+}
+
 TEST_F(WindowSettingsTest, IniFileIsAppliedToTheWindow) {
   uint16_t port = FreeTcpPort();
   Write(

@@ -1,8 +1,13 @@
 #include "send_options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <optional>
 
 #include "infra/code_page.h"
 
@@ -26,6 +31,11 @@ Commands:
   encode     print a document, a bearer token or a secured access code instead of sending
 
 Run "tavro-send COMMAND --help" for the options of a command.
+
+Access code: --code CODE is visible to every user of this computer in the process list.
+On a shared computer use --code-file FILE (the code on the file's first line) or the
+environment variable TAVRO_CODE instead; --code wins over --code-file, which wins over
+TAVRO_CODE. "encode token" and "encode code" take them in place of their CODE argument.
 
 Exit codes: 0 sent or answered, 1 no answer, refused, network or TLS failure,
             2 bad usage (unknown option, bad value, bad access code, port out of range).
@@ -58,7 +68,7 @@ Options:
   --udp           send one UDP datagram (default)
   --tcp           send over a TCP connection
   --https         post the text to a display in HTTP mode (needs --code)
-  --code CODE     access code, only with --https
+  --code CODE     access code, only with --https (or --code-file FILE, or TAVRO_CODE)
   --raw           TEXT holds C-style escapes and the arguments are sent back to back:
                   \e or \x1b (ESC), \r, \n, \t, \v, \0, \\, \xHH (one or two hex digits),
                   \a, \b, \f, \', \", \?  e.g. --raw '\x1b@HELLO\r\nWORLD'
@@ -74,7 +84,10 @@ const char* const kDocHelp =
 Writes a secured display document and sends it (PORT defaults to 9110).
 
 Options:
-  --code CODE       access code configured on the display, e.g. 123-456 (required)
+  --code CODE       access code configured on the display, e.g. 123-456 (required;
+                    shown in the process list: on shared computers use --code-file)
+  --code-file FILE  read the access code from the first line of FILE
+                    (the environment variable TAVRO_CODE is taken when neither is given)
   --udp | --tcp | --https
                     transport (default --udp); --https posts to /tavrodisplay/v2/ with
                     a bearer token built from CODE and prints the status answer
@@ -104,6 +117,7 @@ const char* const kEncodeHelp =
   tavro-send encode code CODE
       prints the secured text of CODE, the value of SecuredHash in TavroDisplay.ini
 
+CODE may be left out when --code-file FILE or the environment variable TAVRO_CODE gives it.
 Options: --key KEY (secured-text key, see "doc --help"); "encode doc" takes the document
 options of "doc" (--line, --len, --item, --item-len, --max-lines, --mode, --skip-display,
 --skip-items).
@@ -122,23 +136,23 @@ const TOptTable& OptionsFor(TSendCommand cmd) {
                                   {"--id", {true}},
                                   {"--timeout", {true}},
                                   {"--json", {false}}};
-  static const TOptTable text{{"--udp", {false}},        {"--tcp", {false}},
-                              {"--https", {false}},      {"--raw", {false}},
-                              {"--code", {true}},        {"--timeout", {true}},
-                              {"--insecure", {false}},   {"--cacert", {true}},
-                              {"--server-name", {true}}, {"--key", {true}}};
-  static const TOptTable encodeDoc{{"--code", {true}},        {"--line", {true}},
-                                   {"--len", {true}},         {"--item", {true}},
-                                   {"--item-len", {true}},    {"--max-lines", {true}},
-                                   {"--mode", {true}},        {"--skip-display", {false}},
-                                   {"--skip-items", {false}}, {"--key", {true}}};
+  static const TOptTable text{
+      {"--udp", {false}},        {"--tcp", {false}},      {"--https", {false}},
+      {"--raw", {false}},        {"--code", {true}},      {"--timeout", {true}},
+      {"--code-file", {true}},   {"--insecure", {false}}, {"--cacert", {true}},
+      {"--server-name", {true}}, {"--key", {true}}};
+  static const TOptTable encodeDoc{
+      {"--code", {true}},        {"--code-file", {true}}, {"--line", {true}},
+      {"--len", {true}},         {"--item", {true}},      {"--item-len", {true}},
+      {"--max-lines", {true}},   {"--mode", {true}},      {"--skip-display", {false}},
+      {"--skip-items", {false}}, {"--key", {true}}};
   static const TOptTable doc = [] {
     TOptTable t = encodeDoc;
     for (const char* flag : {"--udp", "--tcp", "--https", "--insecure"}) t[flag] = {false};
     for (const char* opt : {"--timeout", "--cacert", "--server-name"}) t[opt] = {true};
     return t;
   }();
-  static const TOptTable encodeCode{{"--key", {true}}};
+  static const TOptTable encodeCode{{"--key", {true}}, {"--code-file", {true}}};
   switch (cmd) {
     case TSendCommand::scDiscover:
       return discover;
@@ -257,15 +271,37 @@ TSendDocMode ParseMode(std::string_view text) {
                    "\"");
 }
 
+// The access code from --code, else --code-file, else the environment's TAVRO_CODE; empty
+// when none gives one. --code shows in the process list, the other two do not.
+std::string ResolveCode(const TScanned& s, std::optional<std::string> given = std::nullopt) {
+  std::optional<std::string> file;
+  for (const auto& [name, value] : s.options) {
+    if (name == "--code") given = value;
+    if (name == "--code-file") file = value;
+  }
+  if (given) return CheckedCode(*given);
+  if (file) {
+    std::ifstream in(*file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line))
+      throw ESendUsage("--code-file: cannot read \"" + *file +
+                       "\": " + (in ? std::string("the file is empty") : std::strerror(errno)));
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
+    size_t start = 0;
+    while (start < line.size() && static_cast<unsigned char>(line[start]) <= 32) ++start;
+    return CheckedCode(std::string_view(line).substr(start));
+  }
+  if (const char* env = std::getenv("TAVRO_CODE"); env && *env) return CheckedCode(env);
+  return {};
+}
+
 // Applies the document options shared by "doc" and "encode doc".
 void ApplyDocOptions(const TScanned& s, TSendOptions& o) {
   bool modeGiven = false;
-  bool codeGiven = false;
+  o.doc.code = ResolveCode(s);
+  const bool codeGiven = !o.doc.code.empty();
   for (const auto& [name, value] : s.options) {
-    if (name == "--code") {
-      o.doc.code = CheckedCode(value);
-      codeGiven = true;
-    } else if (name == "--line") {
+    if (name == "--line") {
       o.doc.lines.push_back(value);
     } else if (name == "--len") {
       o.doc.lineLen = static_cast<int32_t>(ParseInt(value, "--len", 0, 100000));
@@ -284,7 +320,10 @@ void ApplyDocOptions(const TScanned& s, TSendOptions& o) {
       o.doc.skipItems = true;
     }
   }
-  if (!codeGiven) throw ESendUsage("--code CODE is required (the display's access code)");
+  if (!codeGiven)
+    throw ESendUsage(
+        "--code CODE (or --code-file FILE, or TAVRO_CODE) is required (the display's access "
+        "code)");
   if (!o.doc.items.empty()) {
     if (!modeGiven) {
       o.doc.mode = TSendDocMode::sdmMulti;
@@ -443,9 +482,10 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
         throw ESendUsage("encode doc takes no host or text: \"" + s.positional[0] + "\"");
       ApplyDocOptions(s, o);
     } else {
-      if (s.positional.size() != 1)
-        throw ESendUsage("encode " + what + " needs exactly one access code");
-      o.code = CheckedCode(s.positional[0]);
+      if (s.positional.size() > 1 || (s.positional.empty() && ResolveCode(s).empty()))
+        throw ESendUsage("encode " + what +
+                         " needs exactly one access code (CODE, --code-file FILE or TAVRO_CODE)");
+      o.code = s.positional.empty() ? ResolveCode(s) : ResolveCode(s, s.positional[0]);
     }
     return o;
   }
@@ -480,13 +520,17 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
     case TSendCommand::scText: {
       ApplyNetOptions(s, o);
       ApplyKey(s, o);
+      bool codeOption = false;
       for (const auto& [opt, value] : s.options) {
         if (opt == "--raw") o.raw = true;
-        if (opt == "--code") o.textCode = CheckedCode(value);
+        if (opt == "--code" || opt == "--code-file") codeOption = true;
       }
+      if (o.transport == TSendTransport::stHttps) o.textCode = ResolveCode(s);
       if (o.transport == TSendTransport::stHttps && o.textCode.empty())
-        throw ESendUsage("text --https needs --code CODE (the display's access code)");
-      if (o.transport != TSendTransport::stHttps && !o.textCode.empty())
+        throw ESendUsage(
+            "text --https needs --code CODE, --code-file FILE or TAVRO_CODE (the display's "
+            "access code)");
+      if (o.transport != TSendTransport::stHttps && codeOption)
         throw ESendUsage("--code applies to text only with --https");
       if (s.positional.empty()) throw ESendUsage("text needs HOST[:PORT] and TEXT");
       THostPort hp = ParseHostPort(s.positional[0], kDefaultDisplayPort);
