@@ -1,8 +1,8 @@
-// Memory of the real display program under large HTTPS bodies: ten clients post a 32 MiB
-// body each at the same time (retrying after 503 as Retry-After asks, bounded), then one more
-// 32 MiB body alone. Reported from /proc: the display's RSS before, its peak (VmHWM) during
-// the burst, its RSS after the burst and after the single body, how many 503 answers the
-// burst met and how long until all ten bodies were taken over. Loopback only.
+// Memory of the real display program under large HTTPS bodies: ten clients (from ten
+// loopback addresses) post a 32 MiB body each at the same time (retrying after 503 as Retry-After
+// asks, bounded), then one more 32 MiB body alone. Reported from /proc: the display's RSS before,
+// its peak (VmHWM) during the burst, its RSS after the burst and after the single body, how many
+// 503 answers the burst met and how long until all ten bodies were taken over. Loopback only.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -64,12 +64,16 @@ uint16_t FreeTcpPort() {
 }
 
 // One POST over a fresh TLS connection; the status, 0 on a transport error.
-int Post(uint16_t port, const std::string& token, const std::string& body, int* retryAfter) {
+// `from`: the loopback address to connect from (one address may hold only half the slots).
+int Post(uint16_t port, const std::string& token, const std::string& body, int* retryAfter,
+         const std::string& from = "127.0.0.1") {
   try {
     asio::io_context ioc;
     asio::ssl::context ctx(asio::ssl::context::tls_client);
     ctx.set_verify_mode(asio::ssl::verify_none);
     beast::ssl_stream<tcp::socket> s(ioc, ctx);
+    s.next_layer().open(tcp::v4());
+    s.next_layer().bind({asio::ip::make_address(from), 0});
     s.next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
     s.handshake(asio::ssl::stream_base::client);
     http::request<http::string_body> req{http::verb::post, "/tavrodisplay/v2/", 11};
@@ -161,10 +165,11 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
     const auto t0 = Clock::now();
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
-      clients.emplace_back([&] {
+      clients.emplace_back([&, c] {
+        const std::string from = "127.0.0." + std::to_string(2 + c);
         for (int i = 0; i < kMaxTries; ++i) {
           int retry = 0;
-          const int status = Post(port, token, body, &retry);
+          const int status = Post(port, token, body, &retry, from);
           if (status == 200) {
             ++taken;
             return;
@@ -179,7 +184,9 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
     const double peak = StatusMiB(pid, "VmHWM:");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double afterBurst = StatusMiB(pid, "VmRSS:");
+    const auto t1 = Clock::now();
     const int single = Post(port, token, body, nullptr);
+    const double singleSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double afterSingle = StatusMiB(pid, "VmRSS:");
 
@@ -192,6 +199,7 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
     state.counters["transport_errors"] = failed.load();
     state.counters["burst_s"] = burstSeconds;
     state.counters["single_status"] = single;
+    state.counters["single_s"] = singleSeconds;
     state.SetIterationTime(burstSeconds);
   }
   kill(pid, SIGTERM);
