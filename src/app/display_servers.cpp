@@ -115,8 +115,9 @@ struct TDisplayServers::TImpl {
       case THttpPayloadCheck::hpcAccept:
         break;
     }
-    std::string body = request.PostStream.value_or(std::string());
-    if (body.empty()) return;  // the server's preset status (400) stands
+    // Read in place: a body may be 32 MiB, a copy would double it.
+    if (!request.PostStream || request.PostStream->empty()) return;  // preset 400 stands
+    const std::string& body = *request.PostStream;
     if (!HttpHandOver.Run([this, &body] { OnPayload(body); })) return;  // server stopping
     response.SetResponseNo(200);
     response.ContentLength = 0;

@@ -14,7 +14,12 @@
 #include <charconv>
 #include <type_traits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "infra/code_page.h"
+#include "net/http_body_budget.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -29,6 +34,17 @@ constexpr size_t kHeaderLimit = 16 * 1024;
 // the request's body, which the parser bounds by the body limit.
 constexpr size_t kReadBufferLimit = 64 * 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// A chunked body's share of the body budget grows in steps of this.
+constexpr int64_t kChunkedBudgetStep = 1024 * 1024;
+// After a body of this size the allocator is asked to give free memory back: otherwise the
+// freed body stays in the process (glibc keeps it for the next large request).
+constexpr size_t kTrimAfterBodyBytes = 1024 * 1024;
+
+void GiveMemoryBack() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -101,9 +117,44 @@ bool TSCServerClient::CheckClientConnectedAndAlive() const {
   return AContextLink && AContextLink->IsOpen();
 }
 
+std::string HttpPeerAddress(const asio::ip::address& address) {
+  auto addr = address;
+  if (addr.is_v6() && addr.to_v6().is_v4_mapped())
+    addr = asio::ip::make_address_v4(asio::ip::v4_mapped, addr.to_v6());
+  return addr.to_string();
+}
+
 THttpConnection::THttpConnection(TSCServerHTTP& server,
-                                 std::shared_ptr<boost::asio::ssl::context> tls)
-    : fServer(server), fTlsContext(std::move(tls)) {}
+                                 std::shared_ptr<boost::asio::ssl::context> tls, std::string peer)
+    : fServer(server),
+      fTlsContext(std::move(tls)),
+      fIdleSince(std::chrono::steady_clock::now().time_since_epoch().count()),
+      fAccepted(std::chrono::steady_clock::now()) {
+  fClient.RemoteIP = std::move(peer);
+}
+
+bool THttpConnection::TryEvict() {
+  int expected = kSlotIdle;
+  if (!fSlot.compare_exchange_strong(expected, kSlotEvicted)) return false;
+  Cancel();
+  return true;
+}
+
+bool THttpConnection::BeginRequest() {
+  int expected = kSlotIdle;
+  return fSlot.compare_exchange_strong(expected, kSlotBusy);
+}
+
+void THttpConnection::EndRequest() {
+  fIdleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+  int expected = kSlotBusy;
+  fSlot.compare_exchange_strong(expected, kSlotIdle);
+}
+
+std::chrono::milliseconds THttpConnection::HeadTimeout() const {
+  return fServer.SCClientReadTimeout > 0 ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
+                                         : fServer.Timeouts.RequestHead;
+}
 
 THttpConnection::~THttpConnection() {
   if (fThread.joinable()) {
@@ -120,13 +171,7 @@ void THttpConnection::Start(int nativeSocket, bool v6) {
   sock.assign(v6 ? tcp::v6() : tcp::v4(), nativeSocket, ec);
   if (ec) throw ENetBase("Cannot take over the accepted socket: " + ec.message());
   auto ep = sock.remote_endpoint(ec);
-  if (!ec) {
-    auto addr = ep.address();
-    if (addr.is_v6() && addr.to_v6().is_v4_mapped())
-      addr = asio::ip::make_address_v4(asio::ip::v4_mapped, addr.to_v6());
-    fClient.RemoteIP = addr.to_string();
-    fClient.RemotePort = ep.port();
-  }
+  if (!ec) fClient.RemotePort = ep.port();
   sock.set_option(tcp::no_delay(true), ec);  // responses are small single writes
   if (fTlsContext)
     fTls.emplace(std::move(sock), *fTlsContext);
@@ -175,7 +220,9 @@ void THttpConnection::Run() {
 asio::awaitable<void> THttpConnection::Session() {
   try {
     if (fTls) {
-      Lowest().expires_after(fServer.Timeouts.Handshake);
+      // The handshake counts towards the first request head's time.
+      Lowest().expires_at(
+          std::min(fAccepted + fServer.Timeouts.Handshake, fAccepted + HeadTimeout()));
       auto [ec] = co_await fTls->async_handshake(asio::ssl::stream_base::server, kTuple);
       if (!ec && !fCancelled) co_await Serve(*fTls);
     } else {
@@ -216,9 +263,7 @@ asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drai
 template <class Stream>
 asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
   const THttpTimeouts& T = fServer.Timeouts;
-  const auto headTimeout = fServer.SCClientReadTimeout > 0
-                               ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
-                               : T.RequestHead;
+  const auto headTimeout = HeadTimeout();
   const auto bodyTimeout = fServer.SCClientReadTimeout > 0
                                ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
                                : T.Body;
@@ -232,17 +277,23 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
   while (!fCancelled) {
     if (buffer.size() == 0) {
       // Idle keep-alive wait for the next request's first bytes.
-      Lowest().expires_after(first ? headTimeout : T.Idle);
+      if (first)
+        Lowest().expires_at(fAccepted + headTimeout);
+      else
+        Lowest().expires_after(T.Idle);
       auto [ec, n] = co_await stream.async_read_some(buffer.prepare(16384), kTuple);
       if (ec) co_return;
       buffer.commit(n);
     }
-    first = false;
 
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(boost::none);  // the size test follows the other tests
-    Lowest().expires_after(headTimeout);
+    if (first)
+      Lowest().expires_at(fAccepted + headTimeout);  // from the accept, handshake included
+    else
+      Lowest().expires_after(headTimeout);
+    first = false;
     {
       auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
       if (ec) {
@@ -264,6 +315,7 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
       }
     }
 
+    if (!BeginRequest()) co_return;  // gave its slot to a new connection just now
     auto& req = parser.get();
     THTTPRequestInfo ri;
     THTTPResponseInfo rs;
@@ -296,32 +348,49 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
 
     bool bodyPending = !parser.is_done();
     bool tooLarge = false;
+    bool overBudget = false;
     bool handled = false;
     std::string errText;
+    // This request's share of the server's body budget; given back at the latest when the
+    // request ends.
+    THttpBodyBudget budget(fServer.fBodyInFlight, fServer.SCBodyBudget);
 
-    bool refusedHeader = false;
+    std::string_view refusal;  // why the credentials were refused
+    auto throttled = THttpAuthThrottle::TClock::duration::zero();
     if (auth) {
+      throttled = fServer.fAuthThrottle.Blocked(ri.RemoteIP);
       auto it = req.find(http::field::authorization);
-      if (it != req.end()) {
+      if (throttled == throttled.zero() && it != req.end()) {
         std::string_view value = Trim(it->value());
         size_t sp = value.find(' ');
         ri.AuthType = std::string(value.substr(0, sp));
         ri.AuthData =
             sp == std::string_view::npos ? std::string() : std::string(Trim(value.substr(sp + 1)));
         // Only the Bearer scheme carries credentials; every other scheme is refused.
-        if (fServer.CredentialsAccepted(ri.AuthType, ri.AuthData))
+        refusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
+        if (refusal.empty()) {
           ri.AuthExists = true;
-        else
-          refusedHeader = true;
+          fServer.fAuthThrottle.Succeeded(ri.RemoteIP);
+        } else {
+          fServer.fAuthThrottle.Failed(ri.RemoteIP);
+        }
       }
     }
 
-    if (refusedHeader) {
+    if (throttled > throttled.zero()) {
+      // Guessing the code from this address: it waits, whatever it sends meanwhile.
+      rs.SetResponseNo(429);
+      const auto secs = std::chrono::ceil<std::chrono::seconds>(throttled).count();
+      rs.CustomHeaders.emplace_back("Retry-After", std::to_string(std::max<int64_t>(secs, 1)));
+      fServer.Refused(ri.RemoteIP, "too many wrong access codes, answered 429");
+    } else if (!refusal.empty()) {
       rs.SetResponseNo(401);
       rs.ContentType = "text/plain";
       rs.ContentText = "Unsupported authorization scheme.";
+      fServer.Refused(ri.RemoteIP, refusal);
     } else if (auth && !ri.AuthExists) {
       rs.SetResponseNo(401);
+      fServer.Refused(ri.RemoteIP, "no credentials");
     } else if (!fServer.ClientAllowed(ri.RemoteIP)) {
       rs.SetResponseNo(403);
     } else {
@@ -337,6 +406,9 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
         rs.CustomHeaders.emplace_back("Allow", HttpAllowHeader(allowed));
       } else if (ri.ContentLength > kHttpMaxBodySize) {
         rs.SetResponseNo(413);  // from the declared length, before any body byte is read
+      } else if (bodyPending &&
+                 !budget.GrowTo(ri.ContentLength >= 0 ? ri.ContentLength : kChunkedBudgetStep)) {
+        overBudget = true;  // before "100 Continue": the client need not send the body
       } else {
         if (bodyPending) {
           auto expect = req.find(http::field::expect);
@@ -345,21 +417,34 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
             auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(kContinue), kTuple);
             if (wec) co_return;
           }
-          // Chunked bodies are cut off as soon as they pass the limit.
+          // Chunked bodies are cut off as soon as they pass the limit, and take their share
+          // of the budget as they grow (what the string has allocated).
           parser.body_limit(static_cast<uint64_t>(kHttpMaxBodySize));
           Lowest().expires_after(bodyTimeout);
-          auto [bec, bn] = co_await http::async_read(stream, buffer, parser, kTuple);
-          if (bec == http::error::body_limit)
-            tooLarge = true;
-          else if (bec)
-            co_return;
-          else
-            bodyPending = false;
+          const bool chunked = parser.chunked();
+          while (!parser.is_done()) {
+            auto [bec, bn] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+            if (bec == http::error::body_limit) {
+              tooLarge = true;
+              break;
+            }
+            if (bec) co_return;
+            if (chunked) {
+              const auto held = static_cast<int64_t>(
+                  std::max(req.body().capacity(), req.body().size() + kChunkedBudgetStep));
+              if (!budget.GrowTo(held)) {
+                overBudget = true;
+                break;
+              }
+            }
+          }
+          if (!tooLarge && !overBudget) bodyPending = false;
         }
         if (tooLarge) {
           rs.SetResponseNo(413);
-        } else {
+        } else if (!overBudget) {
           handled = true;
+          // Moved, not copied: the handler reads the body where the parser put it.
           if (ri.ContentLength > 0 || parser.chunked()) ri.PostStream = std::move(req.body());
           Lowest().expires_never();
           bool peerClosed = false;
@@ -386,6 +471,19 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
         }
       }
     }
+    if (overBudget) {
+      rs.SetResponseNo(503);
+      rs.CustomHeaders.emplace_back("Retry-After", "1");
+      fServer.Refused(ri.RemoteIP, "bodies in progress over the memory budget, answered 503");
+    }
+    // The body is done with: free it now, not when the connection next reads.
+    const bool bigBody = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},
+                                  req.body().capacity()) >= kTrimAfterBodyBytes;
+    ri.PostStream.reset();
+    std::string().swap(req.body());
+    budget.Release();
+    if (bigBody) GiveMemoryBack();
+
     if (logReq && handled) {
       std::string line = "SCServer to:" + ri.RemoteIP + " rsp: " + std::to_string(rs.ResponseNo) +
                          " " + rs.ResponseText;
@@ -418,6 +516,8 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     Lowest().expires_after(T.Write);
     auto [wec, wn] = co_await http::async_write(stream, res, kTuple);
     if (wec) co_return;
+    // Answered: the slot may go to a new connection while this one lingers or waits.
+    EndRequest();
     if (!keepAlive) {
       co_await CloseGracefully(stream, bodyPending);
       co_return;

@@ -3,6 +3,7 @@
 // that blocks (the display hands the body to the UI thread and waits) holds only this
 // connection. All socket waits carry deadlines; Cancel closes the socket from any thread.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,13 @@
 
 #include "net/http_server.h"
 
+// Text of a peer address as the server compares and logs it (IPv4-mapped IPv6 as IPv4).
+std::string HttpPeerAddress(const boost::asio::ip::address& address);
+
 class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
  public:
-  THttpConnection(TSCServerHTTP& server, std::shared_ptr<boost::asio::ssl::context> tls);
+  THttpConnection(TSCServerHTTP& server, std::shared_ptr<boost::asio::ssl::context> tls,
+                  std::string peer);
   ~THttpConnection();
   THttpConnection(const THttpConnection&) = delete;
   THttpConnection& operator=(const THttpConnection&) = delete;
@@ -31,6 +36,16 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   bool IsOpen() const { return fOpen.load(); }
   TSCServerClient& Client() { return fClient; }
 
+  // Slot state: idle (handshake, waiting for a request head, keep-alive) or in a request.
+  // An idle connection may give its slot up to a new one; the first of TryEvict and
+  // BeginRequest wins.
+  bool IsIdle() const { return fSlot.load() == kSlotIdle; }
+  std::chrono::steady_clock::time_point IdleSince() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(fIdleSince.load()));
+  }
+  bool TryEvict();
+
  private:
   using TTlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
@@ -41,6 +56,9 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   template <class Stream>
   boost::asio::awaitable<void> CloseGracefully(Stream& stream, bool drain);
   void CloseNow();
+  bool BeginRequest();
+  void EndRequest();
+  std::chrono::milliseconds HeadTimeout() const;
   boost::beast::tcp_stream& Lowest();
 
   TSCServerHTTP& fServer;
@@ -51,5 +69,9 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   std::thread fThread;
   std::atomic<bool> fCancelled{false};
   std::atomic<bool> fOpen{false};
+  static constexpr int kSlotIdle = 0, kSlotBusy = 1, kSlotEvicted = 2;
+  std::atomic<int> fSlot{kSlotIdle};
+  std::atomic<std::chrono::steady_clock::rep> fIdleSince;
+  std::chrono::steady_clock::time_point fAccepted;
   TSCServerClient fClient{this};
 };

@@ -18,9 +18,10 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 struct TSCServerHTTP::TAcceptor {
-  explicit TAcceptor(asio::io_context& ioc) : acc(ioc), retry(ioc) {}
+  explicit TAcceptor(asio::io_context& ioc) : acc(ioc), retry(ioc), flush(ioc) {}
   tcp::acceptor acc;
   asio::steady_timer retry;
+  asio::steady_timer flush;
   bool v6 = false;
 };
 
@@ -34,6 +35,8 @@ std::string_view TrimAll(std::string_view s) {
 
 constexpr auto kLimitLogInterval = std::chrono::milliseconds(5000);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+// How often held-back refusal counts are written (each address at most once a minute).
+constexpr auto kRefusalFlushInterval = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -93,10 +96,13 @@ size_t TSCServerHTTP::AuthTokenCount() const {
   return RT_AuthKeys_BearerEnc.size();
 }
 
-bool TSCServerHTTP::CredentialsAccepted(std::string_view scheme, std::string_view data) const {
-  if (scheme != "Bearer" || data.empty()) return false;
+std::string_view TSCServerHTTP::CredentialsRefusal(std::string_view scheme,
+                                                   std::string_view data) const {
+  if (scheme != "Bearer") return "authorization scheme not Bearer";
+  if (data.empty() || !DecodeBearerToken(data)) return "token not readable";
   std::lock_guard lock(fSCAuthLock);
-  return BearerTokenAccepted(data, RT_AuthKeys_BearerEnc);
+  return BearerTokenAccepted(data, RT_AuthKeys_BearerEnc) ? std::string_view()
+                                                          : "wrong access code";
 }
 
 bool TSCServerHTTP::ClientAllowed(const std::string& remoteIP) const {
@@ -145,6 +151,10 @@ void TSCServerHTTP::Start() {
   if (SCUiHandOver) SCUiHandOver->Reset();
   const int32_t limit = MaxClientsCount();
   fConnLimit = limit < 0 ? 0 : limit;
+  fPeerLimit = SCMaxConnectionsPerPeer >= 0 ? SCMaxConnectionsPerPeer
+               : fConnLimit > 0             ? std::max(1, fConnLimit / 2)
+                                            : 0;
+  fAuthThrottle.SetPolicy(SCAuthThrottle);
 
   std::shared_ptr<asio::ssl::context> tls;
   if (SCServerHTTPOpts.Has(scshoUseSSL)) {
@@ -194,6 +204,7 @@ void TSCServerHTTP::Start() {
   fAcceptor = std::move(acceptor);
   fActive = true;
   DoAccept();
+  FlushRefusalLog();
   fAcceptThread = std::thread([this] {
     try {
       fAcceptIoc->run();
@@ -215,23 +226,32 @@ void TSCServerHTTP::DoAccept() {
       return;
     }
     ReapFinished();
-    std::shared_ptr<THttpConnection> conn;
+    boost::system::error_code pec;
+    const auto remote = sock.remote_endpoint(pec);
+    const std::string peer = pec ? std::string() : HttpPeerAddress(remote.address());
+    std::shared_ptr<THttpConnection> conn, victim;
+    std::string_view refusal;
     {
       std::lock_guard lock(fSCCLiLock);
-      if (fConnLimit > 0 && static_cast<int32_t>(fSCClients.size()) >= fConnLimit) {
-        boost::system::error_code cec;
-        sock.close(cec);  // accepted and closed at once, without an answer
-        auto now = std::chrono::steady_clock::now();
-        if (now - fLastLimitLog >= kLimitLogInterval) {
-          fLastLimitLog = now;
-          LogP(net_err::kMaxConnections, "MaxConnections (" + std::to_string(fConnLimit) + ")");
-        }
-      } else {
-        conn = std::make_shared<THttpConnection>(*this, fTlsContext);
+      if (AdmitLocked(peer, victim, refusal)) {
+        conn = std::make_shared<THttpConnection>(*this, fTlsContext, peer);
         fSCClients.push_back(conn);
       }
     }
-    if (conn) {
+    if (victim) {
+      victim->Cancel();
+      Refused(victim->Client().RemoteIP, "idle connection closed for a new one");
+    }
+    if (!conn) {
+      boost::system::error_code cec;
+      sock.close(cec);  // accepted and closed at once, without an answer
+      Refused(peer, refusal);
+      auto now = std::chrono::steady_clock::now();
+      if (now - fLastLimitLog >= kLimitLogInterval) {
+        fLastLimitLog = now;
+        LogP(net_err::kMaxConnections, "MaxConnections (" + std::to_string(fConnLimit) + ")");
+      }
+    } else {
       try {
         conn->Start(sock.release(), fAcceptor->v6);
         NotifyClientConnected(this, conn->Client().RemoteIP);
@@ -245,19 +265,75 @@ void TSCServerHTTP::DoAccept() {
   });
 }
 
+bool TSCServerHTTP::AdmitLocked(const std::string& peer, std::shared_ptr<THttpConnection>& victim,
+                                std::string_view& reason) {
+  if (fPeerLimit > 0) {
+    const auto held = std::count_if(fSCClients.begin(), fSCClients.end(),
+                                    [&](const auto& c) { return c->Client().RemoteIP == peer; });
+    if (held >= fPeerLimit) {
+      // The address gives up one of its own idle connections, never another address's.
+      victim = EvictIdleLocked(&peer);
+      if (!victim) reason = "address holds its share of the connections";
+      return victim != nullptr;
+    }
+  }
+  if (fConnLimit > 0 && static_cast<int32_t>(fSCClients.size()) >= fConnLimit) {
+    victim = EvictIdleLocked(nullptr);
+    if (!victim) reason = "every connection is in a request";
+    return victim != nullptr;
+  }
+  return true;
+}
+
+std::shared_ptr<THttpConnection> TSCServerHTTP::EvictIdleLocked(const std::string* peer) {
+  std::vector<std::shared_ptr<THttpConnection>> idle;
+  for (const auto& c : fSCClients) {
+    if (c->IsIdle() && (!peer || c->Client().RemoteIP == *peer)) idle.push_back(c);
+  }
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a->IdleSince() < b->IdleSince(); });
+  for (auto& c : idle) {
+    if (!c->TryEvict()) continue;  // its request head arrived just now
+    fSCClients.remove(c);
+    fClosing.push_back(c);
+    return c;
+  }
+  return nullptr;
+}
+
 void TSCServerHTTP::ConnectionFinished(THttpConnection* conn) {
   std::string host;
+  bool counted = false;
   {
     std::lock_guard lock(fSCCLiLock);
-    auto it = std::find_if(fSCClients.begin(), fSCClients.end(),
-                           [conn](const auto& c) { return c.get() == conn; });
-    if (it == fSCClients.end()) return;
-    host = (*it)->Client().RemoteIP;
-    // Joined later by the accept loop or by Stop; never from its own thread.
-    fFinished.push_back(std::move(*it));
-    fSCClients.erase(it);
+    auto same = [conn](const auto& c) { return c.get() == conn; };
+    if (auto it = std::find_if(fSCClients.begin(), fSCClients.end(), same);
+        it != fSCClients.end()) {
+      counted = true;
+      host = (*it)->Client().RemoteIP;
+      fFinished.push_back(std::move(*it));
+      fSCClients.erase(it);
+    } else if (auto ct = std::find_if(fClosing.begin(), fClosing.end(), same);
+               ct != fClosing.end()) {
+      counted = true;
+      host = (*ct)->Client().RemoteIP;
+      fFinished.push_back(std::move(*ct));
+      fClosing.erase(ct);
+    }
   }
+  if (!counted) return;
+  // Joined on the accept thread (never from its own thread), so that its thread is not kept
+  // until the next connection arrives.
+  if (fAcceptIoc) asio::post(*fAcceptIoc, [this] { ReapFinished(); });
   NotifyClientDisconnected(this, host);
+}
+
+void TSCServerHTTP::FlushRefusalLog() {
+  fRefusalLog.Flush();
+  fAcceptor->flush.expires_after(kRefusalFlushInterval);
+  fAcceptor->flush.async_wait([this](boost::system::error_code ec) {
+    if (!ec && fActive) FlushRefusalLog();
+  });
 }
 
 void TSCServerHTTP::ReapFinished() {
@@ -277,6 +353,7 @@ void TSCServerHTTP::Stop() {
       boost::system::error_code ec;
       fAcceptor->acc.close(ec);
       fAcceptor->retry.cancel();
+      fAcceptor->flush.cancel();
     });
   }
   if (fAcceptThread.joinable()) fAcceptThread.join();
@@ -285,6 +362,7 @@ void TSCServerHTTP::Stop() {
   {
     std::lock_guard lock(fSCCLiLock);
     all.assign(fSCClients.begin(), fSCClients.end());
+    all.insert(all.end(), fClosing.begin(), fClosing.end());
     all.insert(all.end(), fFinished.begin(), fFinished.end());
   }
   if (SCUiHandOver) SCUiHandOver->Abort();  // handlers waiting for the UI thread give up
@@ -293,8 +371,10 @@ void TSCServerHTTP::Stop() {
   {
     std::lock_guard lock(fSCCLiLock);
     fSCClients.clear();
+    fClosing.clear();
     fFinished.clear();
   }
+  fRefusalLog.Flush(std::chrono::steady_clock::now(), true);
   fAcceptor.reset();
   fAcceptIoc.reset();
   fBoundPort = 0;

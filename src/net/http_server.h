@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "infra/refusal_log_limiter.h"
 #include "net/endpoint_base.h"
+#include "net/http_auth_throttle.h"
 #include "net/http_records.h"
 #include "net/tls_settings.h"
 #include "net/ui_hand_over.h"
@@ -46,15 +48,21 @@ using enum TAuthListValueMode;
 
 // Bodies above this are refused with 413 (exactly this size is accepted).
 inline constexpr int64_t kHttpMaxBodySize = 33554432;
+// Bodies held at once by all connections: two requests of the largest size. Ten parallel
+// 32 MiB bodies must not cost the display gigabytes; past it a request gets 503.
+inline constexpr int64_t kHttpBodyBudget = 2 * kHttpMaxBodySize;
 
 // Bounds of every wait on a client.
 struct THttpTimeouts {
-  std::chrono::milliseconds Handshake{10000};    // TLS handshake
-  std::chrono::milliseconds RequestHead{10000};  // first request line + headers
-  std::chrono::milliseconds Body{30000};         // the whole body
-  std::chrono::milliseconds Idle{30000};         // keep-alive wait for the next request
-  std::chrono::milliseconds Write{30000};        // sending a response
-  std::chrono::milliseconds Linger{5000};        // closing after a refused, unread body
+  std::chrono::milliseconds Handshake{10000};  // TLS handshake (within RequestHead for the first)
+  // A complete request head: the first one within this time of the accept (handshake
+  // included), later ones within this time of their first byte. Silent and slow clients
+  // must not keep a slot from the cash registers for long.
+  std::chrono::milliseconds RequestHead{5000};
+  std::chrono::milliseconds Body{30000};   // the whole body
+  std::chrono::milliseconds Idle{30000};   // keep-alive wait for the next request
+  std::chrono::milliseconds Write{30000};  // sending a response
+  std::chrono::milliseconds Linger{5000};  // closing after a refused, unread body
 };
 
 class THttpConnection;
@@ -99,7 +107,9 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   uint16_t BoundPort() const { return fBoundPort.load(); }
   bool SCServerActive() { return Active(); }
 
-  // -1 = no limit. Read at activation.
+  // -1 = no limit. Read at activation. When the limit is reached, a new connection takes the
+  // slot of the connection idle longest (keep-alive, or still waiting for its first request
+  // head); only when every connection is in a request is it closed at once.
   void SetSCMaxConnections(int32_t value) { SetMaxClientsCount(value); }
   int32_t SCMaxConnections() const { return MaxClientsCount(); }
 
@@ -118,6 +128,7 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   bool TrySetSCServerActive(bool avalue);
 
   TServerSSLRQ& SCSSL() { return fSCSSL; }
+  int64_t BodyBytesInFlight() const { return fBodyInFlight.load(); }
 
   // Settings below are read by connection threads: change them only while inactive.
   int32_t SCClientReadTimeout = -1;  // ms; -1 = the head/body time-outs below
@@ -126,6 +137,13 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   THTTPCommandTypes SCAllowedCommands{hcGET};
   TSCServerClientRecSendDataEvent OnServerClientRecSendData;
   THttpTimeouts Timeouts;
+  // Connections one peer address may hold; -1 = half of SCMaxConnections (at least one),
+  // so that one address can never lock the others out; 0 = no such limit.
+  int32_t SCMaxConnectionsPerPeer = -1;
+  // Bytes of bodies held at once by all connections (<= 0: no budget); see kHttpBodyBudget.
+  int64_t SCBodyBudget = kHttpBodyBudget;
+  // Throttling of failed bearer authentication per address (applied at start).
+  THttpAuthThrottle::TPolicy SCAuthThrottle;
   // Address to listen on; empty = every address (IPv6 and IPv4 where available).
   std::string SCListenAddress;
   // Hand-over the request handler uses to reach the UI thread (optional). Stopping aborts
@@ -148,8 +166,19 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   void OnAccepted(int nativeSocket, bool v6);
   void ConnectionFinished(THttpConnection* conn);
   void ReapFinished();
-  // Credential check of a request's Authorization header.
-  bool CredentialsAccepted(std::string_view scheme, std::string_view data) const;
+  void FlushRefusalLog();
+  // Under fSCCLiLock: whether a new connection from `peer` comes in; `victim` is the idle
+  // connection that gives its slot up, `reason` why it is refused.
+  bool AdmitLocked(const std::string& peer, std::shared_ptr<THttpConnection>& victim,
+                   std::string_view& reason);
+  // Under fSCCLiLock: closes the connection idle longest (of `peer` only, when given).
+  std::shared_ptr<THttpConnection> EvictIdleLocked(const std::string* peer);
+  // Why a request's credentials are refused; empty when accepted.
+  std::string_view CredentialsRefusal(std::string_view scheme, std::string_view data) const;
+  // A refused request or connection, logged at level 3 (rate-limited per address).
+  void Refused(std::string_view peer, std::string_view reason) {
+    fRefusalLog.Refused(peer, reason);
+  }
   bool ClientAllowed(const std::string& remoteIP) const;
 
   TServerSSLRQ fSCSSL;
@@ -163,8 +192,14 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
 
   mutable std::mutex fSCCLiLock;
   std::list<std::shared_ptr<THttpConnection>> fSCClients;
+  std::vector<std::shared_ptr<THttpConnection>> fClosing;  // gave their slot up, still ending
   std::vector<std::shared_ptr<THttpConnection>> fFinished;
   std::chrono::steady_clock::time_point fLastLimitLog{};
+  int32_t fPeerLimit = 0;  // 0 = no limit
+
+  THttpAuthThrottle fAuthThrottle;
+  TRefusalLogLimiter fRefusalLog{"HTTPS refused", [this](std::string_view l) { Log(0, l); }};
+  std::atomic<int64_t> fBodyInFlight{0};
 
   std::atomic<bool> fActive{false};
   std::atomic<uint16_t> fBoundPort{0};

@@ -103,6 +103,7 @@ TEST_F(HttpServerTest, AllowHeaderListsMethodsInFixedOrder) {
 }
 
 TEST_F(HttpServerTest, CredentialsRefused) {
+  fSrv.SCAuthThrottle.MaxFailures = 100;  // throttling has tests of its own
   Start();
   const std::string other = SecuredTextEncode(BearerTokenText("999-999"));
   const std::string cases[] = {
@@ -296,24 +297,29 @@ TEST_F(HttpServerTest, WithoutKeepAliveEachAnswerCloses) {
   EXPECT_TRUE(c.WaitClosed(5s));
 }
 
-TEST_F(HttpServerTest, ConnectionLimitRefusesTheEleventh) {
+TEST_F(HttpServerTest, ConnectionLimitGivesTheOldestIdleSlotToTheEleventh) {
   Start();
   std::vector<std::unique_ptr<TTlsClient>> clients;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 10; ++i) {  // two addresses: one may hold only half of the slots
     clients.push_back(std::make_unique<TTlsClient>());
-    ASSERT_FALSE(clients.back()->Connect(fPort)) << i;
+    ASSERT_FALSE(clients.back()->Connect(fPort, 5s, i % 2 ? "127.0.0.2" : "127.0.0.1")) << i;
+    ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == i + 1; }, 5s)) << i;
   }
-  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 10; }, 5s));
   TTlsClient eleventh;
-  EXPECT_TRUE(eleventh.Connect(fPort));  // accepted and closed at once: no handshake
-  // The ten still work.
+  ASSERT_FALSE(eleventh.Connect(fPort, 5s, "127.0.0.3"));
+  EXPECT_EQ(eleventh.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+  EXPECT_TRUE(clients[0]->WaitClosed(5s));  // idle longest
+  EXPECT_EQ(fSrv.ClientCount(), 10);
+  // The other nine still work.
   EXPECT_EQ(clients[3]->Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
-  // One leaves; a new connection gets in.
+  // One leaves; below the limit a new connection closes nobody.
   clients.pop_back();
   ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 9; }, 5s));
   TTlsClient late;
-  ASSERT_FALSE(late.Connect(fPort));
+  ASSERT_FALSE(late.Connect(fPort, 5s, "127.0.0.3"));
   EXPECT_EQ(late.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+  EXPECT_EQ(fSrv.ClientCount(), 10);
+  EXPECT_EQ(clients[1]->Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
 }
 
 TEST_F(HttpServerTest, SilentAndSlowClientsDoNotBlockOthersAndAreDropped) {

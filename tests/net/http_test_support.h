@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -190,9 +191,14 @@ class TTlsClient {
     fStream.emplace(fIoc, fCtx);
   }
 
-  // TCP connect + TLS handshake.
-  boost::system::error_code Connect(uint16_t port, std::chrono::milliseconds t = 5s) {
+  // TCP connect + TLS handshake; `from` is the local address to connect from (loopback).
+  boost::system::error_code Connect(uint16_t port, std::chrono::milliseconds t = 5s,
+                                    const std::string& from = {}) {
     auto& tcpStream = beast::get_lowest_layer(*fStream);
+    if (!from.empty()) {
+      tcpStream.socket().open(asio::ip::tcp::v4());
+      tcpStream.socket().bind({asio::ip::make_address(from), 0});
+    }
     auto ec = Run(
         [&](auto h) {
           tcpStream.async_connect(
@@ -261,6 +267,30 @@ class TTlsClient {
   std::optional<beast::ssl_stream<beast::tcp_stream>> fStream;
   beast::flat_buffer fBuffer;
 };
+
+// A plain TCP connection from a loopback address that never sends anything.
+inline asio::ip::tcp::socket SilentSocket(asio::io_context& ioc, uint16_t port,
+                                          const std::string& from = "127.0.0.1") {
+  asio::ip::tcp::socket s(ioc);
+  s.open(asio::ip::tcp::v4());
+  s.bind({asio::ip::make_address(from), 0});
+  s.connect({asio::ip::make_address("127.0.0.1"), port});
+  return s;
+}
+
+// The server closed the socket (end of file or reset) within `t`; false while it stays open.
+inline bool ClosedByPeer(asio::ip::tcp::socket& s, std::chrono::milliseconds t) {
+  s.non_blocking(true);
+  const auto end = std::chrono::steady_clock::now() + t;
+  for (;;) {
+    char c;
+    boost::system::error_code ec;
+    s.read_some(asio::buffer(&c, 1), ec);
+    if (ec && ec != asio::error::would_block) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 // Polls a condition for at most `t`.
 template <class F>

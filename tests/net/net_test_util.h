@@ -62,6 +62,12 @@ class TLogRecorder {
       if (l.second.find(part) != std::string::npos && (nr < 0 || l.first == nr)) return true;
     return false;
   }
+  size_t Count(std::string_view part) {
+    std::lock_guard lock(fLock);
+    size_t n = 0;
+    for (auto& l : fLines) n += l.second.find(part) != std::string::npos;
+    return n;
+  }
   std::string All() {
     std::lock_guard lock(fLock);
     std::string s;

@@ -1,0 +1,219 @@
+// Memory of the real display program under large HTTPS bodies: ten clients (from ten
+// loopback addresses) post a 32 MiB body each at the same time (retrying after 503 as Retry-After
+// asks, bounded), then one more 32 MiB body alone. Reported from /proc: the display's RSS before,
+// its peak (VmHWM) during the burst, its RSS after the burst and after the single body, how many
+// 503 answers the burst met and how long until all ten bodies were taken over. Loopback only.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "infra/bearer_token.h"
+#include "infra/secured_text.h"
+#include "net/security_file.h"
+#include "net/tls_selfsigned.h"
+
+extern char** environ;
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 10;
+constexpr size_t kBodySize = 32 * 1024 * 1024;
+constexpr int kMaxTries = 60;  // per client, so the burst ends even when the display refuses
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+const std::string kCode = "123-456";
+
+fs::path BuildDir() {
+  return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+double StatusMiB(pid_t pid, const char* key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
+  return 0;
+}
+
+uint16_t FreeTcpPort() {
+  asio::io_context ioc;
+  tcp::acceptor a(ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return a.local_endpoint().port();
+}
+
+// One POST over a fresh TLS connection; the status, 0 on a transport error.
+// `from`: the loopback address to connect from (one address may hold only half the slots).
+int Post(uint16_t port, const std::string& token, const std::string& body, int* retryAfter,
+         const std::string& from = "127.0.0.1") {
+  try {
+    asio::io_context ioc;
+    asio::ssl::context ctx(asio::ssl::context::tls_client);
+    ctx.set_verify_mode(asio::ssl::verify_none);
+    beast::ssl_stream<tcp::socket> s(ioc, ctx);
+    s.next_layer().open(tcp::v4());
+    s.next_layer().bind({asio::ip::make_address(from), 0});
+    s.next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
+    s.handshake(asio::ssl::stream_base::client);
+    http::request<http::string_body> req{http::verb::post, "/tavrodisplay/v2/", 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::authorization, "Bearer " + token);
+    req.set(http::field::content_type, "application/xml; charset=utf-8");
+    req.set(http::field::expect, "100-continue");
+    req.body() = body;
+    req.content_length(body.size());
+    // Head first; a display that refuses answers before "100 Continue" and no body is sent.
+    http::request_serializer<http::string_body> sr{req};
+    http::write_header(s, sr);
+    beast::flat_buffer buf;
+    http::response_parser<http::empty_body> first;
+    http::read_header(s, buf, first);
+    if (first.get().result() != http::status::continue_) {
+      if (retryAfter)
+        *retryAfter = std::atoi(std::string(first.get()[http::field::retry_after]).c_str());
+      return first.get().result_int();
+    }
+    http::write(s, sr);
+    http::response<http::empty_body> res;
+    http::read(s, buf, res);
+    return res.result_int();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
+  const fs::path dir = BuildDir() / "bench_tmp" / ("mem_" + std::to_string(getpid()));
+  fs::create_directories(dir / "Settings");
+  std::error_code ec;
+  fs::create_hard_link(BuildDir() / "TavroDisplay", dir / "TavroDisplay", ec);
+  const uint16_t port = FreeTcpPort();
+  std::ofstream(dir / "Settings" / "TavroDisplay.ini")
+      << "[Settings]\r\nServerMode=http\r\nServerPort=" << port
+      << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n";
+  TTlsCertRequest cr;
+  cr.CommonName = "localhost";
+  cr.KeyType = tktEcP256;
+  const TTlsKeyPair pair = MakeTlsCertificate(cr);
+  std::string xml;
+  TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
+  std::ofstream(dir / "Settings" / std::string(kSecurityXmlFileName)) << xml;
+
+  const std::string exe = (dir / "TavroDisplay").string();
+  std::string disc = "-discport=" + std::to_string(FreeTcpPort());
+  char* argv[] = {const_cast<char*>(exe.c_str()), disc.data(), nullptr};
+  std::vector<std::string> envStore{"QT_QPA_PLATFORM=offscreen"};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) envStore.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+    state.SkipWithError("cannot start the display");
+    return;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+
+  const std::string token = MakeBearerToken(kCode);
+  const auto startEnd = Clock::now() + kStartTimeout;
+  bool ready = false;
+  while (!ready && Clock::now() < startEnd) {
+    ready = Post(port, token, "ready", nullptr) == 200;
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // Not a document: the decoder refuses it at once (invalid UTF-8), so the figures are the
+  // transport's, not the fitting's.
+  std::string body = "<tavrodisplay ";
+  body.resize(kBodySize - 1, 'x');
+  body.push_back('\xff');
+
+  for (auto _ : state) {
+    if (!ready) {
+      state.SkipWithError("display did not start");
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double before = StatusMiB(pid, "VmRSS:");
+    std::atomic<int> taken{0}, refused{0}, failed{0};
+    const auto t0 = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        const std::string from = "127.0.0." + std::to_string(2 + c);
+        for (int i = 0; i < kMaxTries; ++i) {
+          int retry = 0;
+          const int status = Post(port, token, body, &retry, from);
+          if (status == 200) {
+            ++taken;
+            return;
+          }
+          status == 503 ? ++refused : ++failed;
+          std::this_thread::sleep_for(std::chrono::milliseconds(retry > 0 ? 200 : 100));
+        }
+      });
+    }
+    for (auto& t : clients) t.join();
+    const double burstSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double peak = StatusMiB(pid, "VmHWM:");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double afterBurst = StatusMiB(pid, "VmRSS:");
+    const auto t1 = Clock::now();
+    const int single = Post(port, token, body, nullptr);
+    const double singleSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double afterSingle = StatusMiB(pid, "VmRSS:");
+
+    state.counters["rss_before_MiB"] = before;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["rss_after_burst_MiB"] = afterBurst;
+    state.counters["rss_after_single_MiB"] = afterSingle;
+    state.counters["bodies_taken"] = taken.load();
+    state.counters["answers_503"] = refused.load();
+    state.counters["transport_errors"] = failed.load();
+    state.counters["burst_s"] = burstSeconds;
+    state.counters["single_status"] = single;
+    state.counters["single_s"] = singleSeconds;
+    state.SetIterationTime(burstSeconds);
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_DisplayMemoryUnderLargeBodies)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

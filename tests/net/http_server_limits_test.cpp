@@ -1,0 +1,305 @@
+// The HTTPS server under pressure, with real sockets from several loopback addresses: slots
+// given up by idle connections, the share of one address, the request-head deadline, throttled
+// guessing of the access code and the budget of bodies in memory.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include "http_test_support.h"
+#include "net/net_test_util.h"
+
+using namespace httptest;
+
+namespace {
+
+// Holds requests in the handler until opened.
+class TGate {
+ public:
+  void Wait() {
+    std::unique_lock l(fLock);
+    ++fWaiting;
+    fCv.wait_for(l, 20s, [&] { return fOpen; });
+    --fWaiting;
+  }
+  void Open() {
+    std::lock_guard l(fLock);
+    fOpen = true;
+    fCv.notify_all();
+  }
+  int Waiting() {
+    std::lock_guard l(fLock);
+    return fWaiting;
+  }
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fCv;
+  bool fOpen = false;
+  int fWaiting = 0;
+};
+
+class HttpLimitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fSecurityFile = MakeSecurityFile(fDir, ServerPair());
+    SetupDisplayServer(fSrv, fSecurityFile, fLog);
+    fSrv.OnLog = fRecorder.Proc();
+    fSrv.Timeouts.RequestHead = 30s;  // silence is dropped only where a test asks for it
+  }
+  void TearDown() override {
+    fGate.Open();
+    fSrv.TrySetSCServerActive(false);
+  }
+  void Start() {
+    std::string err;
+    ASSERT_TRUE(fSrv.SetSCServerActiveEx(true, false, err)) << err;
+    fPort = fSrv.BoundPort();
+  }
+  // Requests with a body of at least `bytes` wait at the gate in the handler.
+  void HoldBodiesFrom(size_t bytes) {
+    fSrv.OnServerClientRecSendData = [this, bytes](TSCServerClient&, THTTPRequestInfo& rq,
+                                                   THTTPResponseInfo& rs) {
+      if (rq.PostStream && rq.PostStream->size() >= bytes) fGate.Wait();
+      rs.SetResponseNo(200);
+      rs.ContentLength = 0;
+    };
+  }
+  static http::request<http::string_body> Post(std::string_view token, std::string body) {
+    http::request<http::string_body> req{http::verb::post, "/tavrodisplay/v2/", 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::authorization, "Bearer " + std::string(token));
+    req.set(http::field::content_type, "application/xml; charset=utf-8");
+    req.body() = std::move(body);
+    return req;
+  }
+  std::string Token() { return MakeBearerToken(kAccessCode); }
+
+  TTempDir fDir;
+  std::string fSecurityFile;
+  THandlerLog fLog;
+  nettest::TLogRecorder fRecorder;
+  TGate fGate;
+  TSCServerHTTP fSrv;
+  uint16_t fPort = 0;
+};
+
+std::string Loopback(int n) {
+  return "127.0.0." + std::to_string(n);
+}
+
+TEST_F(HttpLimitsTest, SilentConnectionsGiveTheirSlotsToNewOnes) {
+  Start();
+  asio::io_context ioc;
+  std::vector<asio::ip::tcp::socket> silent;
+  for (int i = 0; i < 10; ++i) {
+    silent.push_back(SilentSocket(ioc, fPort, Loopback(2 + i)));
+    ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == i + 1; }, 5s)) << i;
+  }
+  TTlsClient client;
+  ASSERT_FALSE(client.Connect(fPort, 5s, "127.0.0.1"));
+  EXPECT_EQ(client.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+  // The oldest silent connection made room; the others keep theirs.
+  EXPECT_TRUE(ClosedByPeer(silent[0], 3s));
+  for (size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(ClosedByPeer(silent[i], 0ms)) << i;
+  EXPECT_EQ(fSrv.ClientCount(), 10);
+  EXPECT_TRUE(fRecorder.Contains("HTTPS refused 127.0.0.2: idle connection closed for a new one"))
+      << fRecorder.All();
+}
+
+TEST_F(HttpLimitsTest, ConnectionsInARequestKeepTheirSlots) {
+  HoldBodiesFrom(1);
+  Start();
+  std::vector<std::unique_ptr<TTlsClient>> busy;
+  for (int i = 0; i < 10; ++i) {
+    busy.push_back(std::make_unique<TTlsClient>());
+    ASSERT_FALSE(busy.back()->Connect(fPort, 5s, Loopback(1 + i % 2))) << i;
+    auto req = Post(Token(), "x");
+    ASSERT_FALSE(busy.back()->Send(req)) << i;
+  }
+  ASSERT_TRUE(WaitFor([&] { return fGate.Waiting() == 10; }, 10s));
+  TTlsClient eleventh;
+  EXPECT_TRUE(eleventh.Connect(fPort, 5s, "127.0.0.3"));  // closed at once: no handshake
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return fRecorder.Contains("HTTPS refused 127.0.0.3: every connection is in a request");
+      },
+      5s))
+      << fRecorder.All();
+  fGate.Open();
+  for (auto& c : busy) {
+    http::response<http::string_body> res;
+    ASSERT_FALSE(c->Receive(res));
+    EXPECT_EQ(res.result_int(), 200);
+  }
+}
+
+TEST_F(HttpLimitsTest, OneAddressHoldsAtMostHalfTheSlots) {
+  HoldBodiesFrom(1);
+  Start();
+  asio::io_context ioc;
+  std::vector<asio::ip::tcp::socket> others, mine;
+  for (int i = 0; i < 3; ++i) others.push_back(SilentSocket(ioc, fPort, "127.0.0.4"));
+  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 3; }, 5s));
+  for (int i = 0; i < 6; ++i) {
+    mine.push_back(SilentSocket(ioc, fPort, "127.0.0.3"));
+    ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == std::min(3 + i + 1, 8); }, 5s)) << i;
+  }
+  // The sixth from .3 took the slot of .3's own oldest, though .4's are older still.
+  EXPECT_TRUE(ClosedByPeer(mine[0], 3s));
+  for (auto& s : others) EXPECT_FALSE(ClosedByPeer(s, 0ms));
+  EXPECT_EQ(fSrv.ClientCount(), 8);
+  others.clear();
+  mine.clear();
+  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 0; }, 5s));
+
+  // Five connections of one address in a request: a sixth from it is refused while slots are
+  // free, and another address still gets in.
+  std::vector<std::unique_ptr<TTlsClient>> busy;
+  for (int i = 0; i < 5; ++i) {
+    busy.push_back(std::make_unique<TTlsClient>());
+    ASSERT_FALSE(busy.back()->Connect(fPort, 5s, "127.0.0.5"));
+    auto req = Post(Token(), "x");
+    ASSERT_FALSE(busy.back()->Send(req));
+  }
+  ASSERT_TRUE(WaitFor([&] { return fGate.Waiting() == 5; }, 10s));
+  TTlsClient sixth;
+  EXPECT_TRUE(sixth.Connect(fPort, 5s, "127.0.0.5"));
+  TTlsClient other;
+  EXPECT_FALSE(other.Connect(fPort, 5s, "127.0.0.6"));
+  EXPECT_TRUE(
+      fRecorder.Contains("HTTPS refused 127.0.0.5: address holds its share of the connections"))
+      << fRecorder.All();
+  fGate.Open();
+}
+
+TEST_F(HttpLimitsTest, RequestHeadDeadlineCountsFromTheAccept) {
+  fSrv.Timeouts.RequestHead = 600ms;
+  Start();
+  asio::io_context ioc;
+  auto silent = SilentSocket(ioc, fPort);
+  EXPECT_FALSE(ClosedByPeer(silent, 200ms));
+  EXPECT_TRUE(ClosedByPeer(silent, 5s));
+
+  // Handshake at once, then a head that starts in time but completes only after the
+  // deadline: dropped without an answer.
+  TTlsClient late;
+  ASSERT_FALSE(late.Connect(fPort));
+  std::this_thread::sleep_for(400ms);
+  boost::system::error_code ec;
+  asio::write(late.Stream(), asio::buffer(std::string("POST /tavrodisplay/v2/ HTTP/1.1\r\n")), ec);
+  std::this_thread::sleep_for(400ms);
+  asio::write(late.Stream(), asio::buffer(std::string("Host: x\r\nContent-Length: 0\r\n\r\n")), ec);
+  http::response<http::string_body> res;
+  EXPECT_TRUE(late.Receive(res, 3s));  // an error: closed, no answer
+  EXPECT_EQ(fLog.Calls(), 0);
+
+  // After the first request a keep-alive connection may wait longer than the head deadline.
+  TTlsClient kept;
+  ASSERT_FALSE(kept.Connect(fPort));
+  ASSERT_EQ(kept.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(kept.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "b"), 200);
+}
+
+TEST_F(HttpLimitsTest, WrongAccessCodesThrottledPerAddressAndLogged) {
+  fSrv.SCAuthThrottle.FirstBlock = 1s;
+  Start();
+  const std::string wrong = MakeBearerToken("999-111");
+  // A refused request closes its connection (its body is not read): one connection each.
+  auto from = [&](const std::string& address, std::string_view token,
+                  http::response<http::string_body>* res = nullptr) {
+    TTlsClient c;
+    if (c.Connect(fPort, 5s, address)) return 0;
+    return c.Request(http::verb::post, "/tavrodisplay/v2/", token, "x", res);
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(from("127.0.0.1", wrong), 401) << i;
+  http::response<http::string_body> res;
+  EXPECT_EQ(from("127.0.0.1", wrong, &res), 429);
+  EXPECT_EQ(res[http::field::retry_after], "1");
+  // Blocked means blocked: the right code from that address waits as well.
+  EXPECT_EQ(from("127.0.0.1", Token()), 429);
+  // Another address is not slowed down.
+  EXPECT_EQ(from("127.0.0.2", Token()), 200);
+  EXPECT_EQ(fLog.Calls(), 1);
+
+  std::this_thread::sleep_for(1100ms);
+  EXPECT_EQ(from("127.0.0.1", Token()), 200);
+
+  // Each reason once per address, at level 3 (error number 0); never the token.
+  struct TReasonCase {
+    std::string authorization;
+    const char* reason;
+  };
+  const TReasonCase cases[] = {
+      {"Basic dXNlcjpwYXNz", "authorization scheme not Bearer"},
+      {"Bearer not-a-token", "token not readable"},
+      {"", "no credentials"},
+  };
+  for (const auto& c : cases) {
+    TTlsClient third;
+    ASSERT_FALSE(third.Connect(fPort, 5s, "127.0.0.3"));
+    auto req = Post("", "x");
+    req.erase(http::field::authorization);
+    if (!c.authorization.empty()) req.set(http::field::authorization, c.authorization);
+    ASSERT_FALSE(third.Send(req));
+    http::response<http::string_body> r;
+    ASSERT_FALSE(third.Receive(r));
+    EXPECT_EQ(r.result_int(), 401) << c.reason;
+    EXPECT_TRUE(fRecorder.Contains("HTTPS refused 127.0.0.3: " + std::string(c.reason), 0))
+        << fRecorder.All();
+  }
+  const std::string log = fRecorder.All();
+  EXPECT_EQ(fRecorder.Count("HTTPS refused 127.0.0.1: wrong access code"), 1u) << log;
+  EXPECT_TRUE(
+      fRecorder.Contains("HTTPS refused 127.0.0.1: too many wrong access codes, answered 429", 0))
+      << log;
+  EXPECT_EQ(log.find(wrong), std::string::npos);
+  EXPECT_EQ(log.find("dXNlcjpwYXNz"), std::string::npos);
+  EXPECT_EQ(log.find("not-a-token"), std::string::npos);
+}
+
+TEST_F(HttpLimitsTest, BodiesOverTheBudgetGet503) {
+  constexpr size_t kMiB = 1024 * 1024;
+  fSrv.SCBodyBudget = 3 * kMiB;
+  HoldBodiesFrom(kMiB);
+  Start();
+  TTlsClient holder;
+  ASSERT_FALSE(holder.Connect(fPort));
+  auto big = Post(Token(), std::string(2 * kMiB, 'a'));
+  ASSERT_FALSE(holder.Send(big));
+  ASSERT_TRUE(WaitFor([&] { return fGate.Waiting() == 1; }, 10s));
+  EXPECT_EQ(fSrv.BodyBytesInFlight(), static_cast<int64_t>(2 * kMiB));
+
+  // A second large body does not fit: 503 with Retry-After, and the connection closes.
+  TTlsClient second;
+  ASSERT_FALSE(second.Connect(fPort));
+  http::response<http::string_body> res;
+  EXPECT_EQ(second.Request(http::verb::post, "/tavrodisplay/v2/", Token(),
+                           std::string(2 * kMiB, 'b'), &res),
+            503);
+  EXPECT_EQ(res[http::field::retry_after], "1");
+  EXPECT_FALSE(res.keep_alive());
+  // A chunked body is counted as it grows.
+  WriteText(fDir.File("chunked.xml"), std::string(5 * kMiB, 'c'));
+  auto r = Curl(fPort, "/tavrodisplay/v2/",
+                BearerHeader(Token()) +
+                    " -H 'Content-Type: application/xml; charset=utf-8'"
+                    " -H 'Transfer-Encoding: chunked' --data-binary @" +
+                    fDir.File("chunked.xml"));
+  EXPECT_EQ(r.status, 503);
+  // A small one still fits.
+  TTlsClient small;
+  ASSERT_FALSE(small.Connect(fPort));
+  EXPECT_EQ(small.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "small"), 200);
+
+  fGate.Open();
+  http::response<http::string_body> first;
+  ASSERT_FALSE(holder.Receive(first));
+  EXPECT_EQ(first.result_int(), 200);
+  EXPECT_TRUE(WaitFor([&] { return fSrv.BodyBytesInFlight() == 0; }, 5s));
+  EXPECT_TRUE(fRecorder.Contains(
+      "HTTPS refused 127.0.0.1: bodies in progress over the memory budget, answered 503"))
+      << fRecorder.All();
+}
+
+}  // namespace
