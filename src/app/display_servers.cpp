@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include "app/foreign_protocol.h"
 #include "infra/app_log.h"
 #include "infra/bearer_token.h"
 #include "infra/code_page.h"
+#include "infra/refusal_log_limiter.h"
 #include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
@@ -76,9 +78,22 @@ struct TDisplayServers::TImpl {
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
 
+  // Data of another protocol (an HTTPS or HTTP client pointed at a UDP or TCP display):
+  // logged with the sender and a hint, never shown to the customer.
+  TRefusalLogLimiter ForeignLog{
+      "Ignored data from", [](std::string_view line) { AppLog(nullptr, 0, std::string(line)); }};
+  bool IgnoredAsForeign(std::string_view payload, const std::string& peer, TTDServerMode mode) {
+    const TForeignProtocol p = DetectForeignProtocol(payload);
+    if (p == TForeignProtocol::fpNone) return false;
+    ForeignLog.Refused(peer, ForeignProtocolHint(p, mode));
+    return true;
+  }
+
   // UDPDataAvailable: the UDP server already delivers on the user-interface thread.
-  void UDPDataAvailable(const TBytes& data) {
-    OnPayload(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  void UDPDataAvailable(const TBytes& data, const std::string& peer) {
+    std::string_view payload(reinterpret_cast<const char*>(data.data()), data.size());
+    if (IgnoredAsForeign(payload, peer, tdsmUDP)) return;
+    OnPayload(payload);
   }
 
   // TCPServerThreadRun: in the connection's thread until the client goes; every read is one
@@ -90,6 +105,8 @@ struct TDisplayServers::TImpl {
         if (link.AvailableToRead() <= 0) continue;
         TBytes bytes = link.ReadAvailableBytes();
         std::string payload(bytes.begin(), bytes.end());
+        // The rest of such a connection is of the same protocol: none of it is shown.
+        if (IgnoredAsForeign(payload, link.ConnectionInfo().fRemoteIP.IP, tdsmTCP)) break;
         if (!TCP.RunOnUi([this, &payload] { OnPayload(payload); })) break;  // server stopping
       }
     } catch (...) {
@@ -131,8 +148,8 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPaylo
   d.OnPayload = std::move(onPayload);
   // UDP server.
   d.UDP.SetPortInt(kDefaultServerPort);
-  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ&) {
-    d.UDPDataAvailable(data);
+  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ& sender) {
+    d.UDPDataAvailable(data, sender.ConnectionInfo().fRemoteIP.IP);
   };
   d.UDP.SetServerBufferSize(kUdpReceiveBufferSize);
   // TCP server.
