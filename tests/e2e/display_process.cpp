@@ -61,9 +61,15 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+    if (!fXDisplay.empty() && v.rfind("DISPLAY=", 0) == 0) continue;
     envStore.push_back(v);
   }
-  envStore.push_back("QT_QPA_PLATFORM=offscreen");
+  if (fXDisplay.empty()) {
+    envStore.push_back("QT_QPA_PLATFORM=offscreen");
+  } else {
+    envStore.push_back("QT_QPA_PLATFORM=xcb");
+    envStore.push_back("DISPLAY=" + fXDisplay);
+  }
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);

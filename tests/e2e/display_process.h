@@ -27,6 +27,8 @@ class TDisplayProcess {
   void WriteSettings(const std::string& text) const;
   std::string SettingsText() const;
 
+  // Runs the program on this X display (for example ":92") instead of offscreen.
+  void SetXDisplay(const std::string& display) { fXDisplay = display; }
   void Start(const std::vector<std::string>& args);
   bool Running();
   void Stop();
@@ -43,6 +45,7 @@ class TDisplayProcess {
  private:
   std::filesystem::path fDir;
   pid_t fPid = -1;
+  std::string fXDisplay;
 };
 
 using testsupport::FreeTcpPort;
