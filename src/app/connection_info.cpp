@@ -43,7 +43,8 @@ std::vector<std::string> LocalAddresses() {
       if (inet_ntop(AF_INET, &a->sin_addr, text, sizeof text)) v4.emplace_back(text);
     } else if (i->ifa_addr->sa_family == AF_INET6) {
       auto* a = reinterpret_cast<sockaddr_in6*>(i->ifa_addr);
-      if (IN6_IS_ADDR_LOOPBACK(&a->sin6_addr)) continue;
+      // Link-local addresses need a scope the cash register cannot know: left out.
+      if (IN6_IS_ADDR_LOOPBACK(&a->sin6_addr) || IN6_IS_ADDR_LINKLOCAL(&a->sin6_addr)) continue;
       if (inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text)) v6.emplace_back(text);
     }
   }

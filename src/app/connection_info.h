@@ -30,7 +30,8 @@ struct TConnectionState {
 
 // This computer's host name ("" when unknown).
 std::string LocalHostName();
-// Its non-loopback IPv4 and IPv6 addresses, IPv4 first, without duplicates.
+// Its non-loopback IPv4 and IPv6 addresses (IPv6 link-local left out), IPv4 first, without
+// duplicates.
 std::vector<std::string> LocalAddresses();
 
 // Upper-case hexadecimal pairs joined by ":" of the SHA-256 digest of the first certificate

@@ -1,5 +1,6 @@
 #include "ui/picker_rq_styled.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -27,8 +28,16 @@ class TPickerPopup : public QWidget {
       close();
       return;
     }
+    // The list takes no focus (focus would mark a row as if preselected): keys go to it.
+    if (fList) {
+      QCoreApplication::sendEvent(fList, event);
+      return;
+    }
     QWidget::keyPressEvent(event);
   }
+
+ public:
+  QListWidget* fList = nullptr;
 
  private:
   std::function<void()> fOnHide;
@@ -78,6 +87,12 @@ void TPickerRQStyled::CreatePopup() {
   layout->setSizeConstraint(QLayout::SetNoConstraint);  // the popup's size is computed
   fList = new QListWidget(fPopup);
   fList->setMinimumSize(0, 0);
+  fList->setFocusPolicy(Qt::NoFocus);
+  QFont font = fList->font();
+  font.setPixelSize(18);
+  fList->setFont(font);
+  fPopup->fList = fList;
+  fPopup->setFocusPolicy(Qt::StrongFocus);
   fList->setObjectName("pickerList");
   fList->setFrameShape(QFrame::NoFrame);
   fList->setAlternatingRowColors(true);
@@ -123,10 +138,12 @@ void TPickerRQStyled::SelectItem(QWidget* control) {
   fPopup->move(control->mapToGlobal(QPoint(0, control->height())));
   fPopup->show();
   fPopup->raise();
-  fList->setFocus();
+  fPopup->activateWindow();
+  fPopup->setFocus();
 }
 
 void TPickerRQStyled::RowClicked(QListWidgetItem* item) {
+  if (!fPopup->isVisible()) return;  // a click also activates: the first one chose
   fChosen = fList->row(item);
   fPopup->close();
 }

@@ -78,6 +78,7 @@ TSettingsPage::TSettingsPage(TTavroDspFrm& window, QWidget* parent)
   vrtscrlbxSet->setWidgetResizable(true);
   vrtscrlbxSet->setFrameShape(QFrame::NoFrame);
   vrtscrlbxSet->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  vrtscrlbxSet->setFocusPolicy(Qt::NoFocus);  // Tab walks from the back button to the rows
   lstSet = new QWidget(vrtscrlbxSet);
   lstSet->setObjectName("lstSet");
   fRows = new QVBoxLayout(lstSet);
@@ -290,6 +291,7 @@ void TSettingsPage::ShowSettingsPage(bool open) {
 }
 
 void TSettingsPage::FillSettingsPage() {
+  AppLogP(nullptr, 0, "Settings page opened");
   const TDisplaySettings& s = fWindow.Controller().Settings();
   // The live controls stand for their settings: show what is in force.
   QSignalBlocker b1(swtchAlwaysOnTop), b2(swtchWinShowTitleBar), b3(nmbrbxMultiLinesCount),

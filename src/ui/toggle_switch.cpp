@@ -17,6 +17,13 @@ void TToggleSwitch::paintEvent(QPaintEvent*) {
   p.setBrush(isChecked() ? on : QColor(0xB8, 0xB8, 0xB8));
   if (!isEnabled()) p.setOpacity(0.5);
   p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+  if (hasFocus()) {  // where the keyboard is
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(on, 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, -2), track.height() / 2 + 2,
+                      track.height() / 2 + 2);
+    p.setPen(Qt::NoPen);
+  }
   qreal d = height() - 6;
   qreal x = isChecked() ? width() - d - 3 : 3;
   p.setBrush(Qt::white);

@@ -53,7 +53,7 @@ class TXvfb {
     std::this_thread::sleep_for(400ms);
   }
   void Keys(const std::string& keys) const {
-    Xdo("key --delay 60 " + keys);
+    Xdo("key --delay 120 " + keys);
     std::this_thread::sleep_for(300ms);
   }
   std::string Display;
@@ -63,11 +63,12 @@ class TXvfb {
 };
 
 bool HaveTools() {
-  return RunCommand("command -v Xvfb xdotool | wc -l") == "2\n";
+  return RunCommand("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo ok") ==
+         "ok\n";
 }
 
 TEST(SettingsPageX11, PortChangedOnThePageIsServedAndKeptAtExit) {
-  if (!HaveTools()) GTEST_SKIP() << "Xvfb or xdotool missing (scripts/packages.txt)";
+  ASSERT_TRUE(HaveTools()) << "Xvfb or xdotool missing: scripts/install-deps installs them";
   TXvfb x;
   ASSERT_FALSE(x.Display.empty()) << "Xvfb did not start";
 
@@ -84,12 +85,27 @@ TEST(SettingsPageX11, PortChangedOnThePageIsServedAndKeptAtExit) {
   while (std::chrono::steady_clock::now() < end && proc.CountInLog(kStartupLog) < 2)
     std::this_thread::sleep_for(50ms);
   ASSERT_GE(proc.CountInLog(kStartupLog), 2u) << proc.LogText();
-  std::this_thread::sleep_for(1500ms);  // the window is mapped and the media page is up
+  std::this_thread::sleep_for(3s);  // the window is mapped and the media page is up
+  // Without a window manager nobody gives the window the keyboard: do it by hand, once it
+  // is mapped.
+  bool focused = false;
+  for (int i = 0; i < 50 && !focused; ++i) {
+    std::string win = x.Xdo("search --onlyvisible --name 'Tavro displej'");
+    win = win.substr(0, win.find('\n'));
+    if (!win.empty()) {
+      x.Xdo("windowfocus " + win);
+      focused = x.Xdo("getwindowfocus") == win + "\n";
+    }
+    if (!focused) std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(focused) << "no display window on " << x.Display;
 
   // A press near the top-left corner shows the corner buttons; the settings button (65 x 65
   // at 5, 5) opens the page.
   x.Click(30, 30);
   x.Click(37, 37);
+  ASSERT_TRUE(proc.WaitForLog("Settings page opened", 5s)) << proc.LogText();
+  std::this_thread::sleep_for(300ms);
   // The back button has the focus; the port box is the fifth control after it.
   x.Keys("Tab Tab Tab Tab Tab ctrl+a " + [&] {
     std::string keys;
@@ -108,11 +124,11 @@ TEST(SettingsPageX11, PortChangedOnThePageIsServedAndKeptAtExit) {
   asio::ip::udp::socket s(ioc, asio::ip::udp::endpoint(asio::ip::udp::v4(), 0));
   bool shown = false;
   for (int i = 0; i < 20 && !shown; ++i) {
-    s.send_to(asio::buffer(std::string("NOVY PORT")),
+    s.send_to(asio::buffer(std::string("NOVYPORT")),
               asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), newPort));
-    shown = proc.WaitForLog("Display: NOVY PORT", 250ms);
+    shown = proc.WaitForLog("Display: NOVY\r\nPORT", 250ms);  // split as a pole display does
   }
-  EXPECT_TRUE(shown) << proc.LogText();
+  EXPECT_TRUE(shown) << "new port " << newPort << "\n" << proc.LogText().substr(0, 3000);
 
   EXPECT_EQ(proc.Terminate(10s), 0);
   EXPECT_EQ(IniValue(proc.SettingsText(), "Settings", "ServerPort"), std::to_string(newPort));
