@@ -106,7 +106,7 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
     connect(s, &QPushButton::clicked, this,
             [this, i] { fPanel->SetColor(ToQColor(kChooserSwatches[i])); });
     swatches->addWidget(s, 0, Qt::AlignHCenter);
-    swatches->addSpacing(8);
+    swatches->addSpacing(4);
     fSwatches[i] = s;
   }
   swatches->addStretch();

@@ -64,11 +64,12 @@ class SettingsPageTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  void Create(int unattendedMs = 0) {
+  // realBoxes: error messages in real (non-blocking, offscreen) message boxes.
+  void Create(int unattendedMs = 0, bool realBoxes = false) {
     TTavroDspFrmOptions o;
     o.DelayedServerStart = false;
     o.RunAppStartup = false;
-    o.MessageBox = &messages;
+    o.MessageBox = realBoxes ? nullptr : &messages;
     o.UseSettingsFile = true;
     o.SettingsFile = file.string();
     o.SecurityFile = securityFile.string();
@@ -306,6 +307,25 @@ TEST_F(SettingsPageTest, UnattendedPageReturnsUnsavedAlsoWithTheQuestionOpen) {
   EXPECT_EQ(S().Colors, TDisplayColors{});
 }
 
+TEST_F(SettingsPageTest, UnattendedPageClosesAnOpenErrorBoxFirst) {
+  WriteUdp(true);
+  Create(400, true);
+  std::string before = Read();
+  Open();
+  TypeCode("012345");
+  Back();
+  Answer(QMessageBox::Yes);
+  auto* error = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text(), QString::fromUtf8("Neplatný bezpečnostní kód \"012-345\""));
+  EXPECT_TRUE(frm->SettingsPageActive());
+  QTest::qWait(800);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(frm->SettingsPageActive());
+  EXPECT_EQ(S().TD_DataSecurityCode, "123-456");
+  EXPECT_EQ(Read(), before);
+}
+
 // Clicks the menu row showing `text` and lets the queued choice run.
 void PickMenuRow(TDesignMenu& menu, const QString& text) {
   QListWidget* list = menu.Picker().List();
@@ -371,6 +391,35 @@ TEST_F(SettingsPageTest, DesignModeMenuPresetQuestionAndMediaPageColours) {
   EXPECT_EQ(page1.RT_tavrodspdemohtml_textcolor, 0xFF10E060u);
   EXPECT_NE(page1.Html().find("#10E060"), std::string::npos);
   EXPECT_EQ(page1.Html().find("#F0F0F0"), std::string::npos);
+}
+
+TEST_F(SettingsPageTest, MenuMaximisesRestoresAndCloses) {
+  WriteUdp(true);
+  Create();
+  TDesignMenu& menu = *frm->DesignMenu();
+  frm->SetDesignMode(true);
+  frm->ShowCornerButtons();
+  QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
+  PickMenuRow(menu, QString::fromUtf8("Maximalizovat"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frm->isMaximized(); }, 2000));
+  QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
+  QListWidget* list = menu.Picker().List();
+  EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("Obnovit"));
+  EXPECT_TRUE(list->findItems(QString::fromUtf8("Maximalizovat"), Qt::MatchExactly).isEmpty());
+  PickMenuRow(menu, QString::fromUtf8("Obnovit"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->isMaximized(); }, 2000));
+
+  // A double-click on the band maximises, a second one restores.
+  QPoint inBand = frm->DisplayBand()->rect().center();
+  QTest::mouseDClick(frm->DisplayBand(), Qt::LeftButton, {}, inBand);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frm->isMaximized(); }, 2000));
+  QTest::mouseDClick(frm->DisplayBand(), Qt::LeftButton, {}, inBand);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->isMaximized(); }, 2000));
+
+  QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
+  PickMenuRow(menu, QString::fromUtf8("Ukončit aplikaci"));
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_NE(IniValue(Read(), "Settings", "DisplayHeight"), "<missing>");  // closed for real
 }
 
 TEST_F(SettingsPageTest, ElementColourThroughTheChooser) {
