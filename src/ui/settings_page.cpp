@@ -340,7 +340,8 @@ bool TSettingsPage::SaveSettingsPage() {
     ApplySettingsPage();
   } catch (const EInvalidAccessCode& e) {
     // Ends the save flow: nothing applied or written, the page and the typed text stay.
-    AppLog(nullptr, 0, std::string("Settings not saved: ") + e.what());
+    // The typed text may be a mistyped real code: it stays out of the log.
+    AppLog(nullptr, 0, "Settings not saved: invalid access code typed");
     fWindow.Messages().ShowErrorMessage(e.what());
     return false;
   }

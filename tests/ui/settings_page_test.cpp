@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGestureEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -420,6 +421,20 @@ TEST_F(SettingsPageTest, MenuMaximisesRestoresAndCloses) {
   PickMenuRow(menu, QString::fromUtf8("Ukončit aplikaci"));
   EXPECT_FALSE(frm->isVisible());
   EXPECT_NE(IniValue(Read(), "Settings", "DisplayHeight"), "<missing>");  // closed for real
+}
+
+TEST_F(SettingsPageTest, LongTapOnTheAreasIsTakenAndDoesNothing) {
+  WriteUdp(true);
+  Create();
+  for (QWidget* area : {frm->DisplayBand(), frm->ItemsArea()}) {
+    auto* tap = new QTapAndHoldGesture(area);
+    QGestureEvent event({tap});
+    event.ignore(tap);
+    QApplication::sendEvent(area, &event);
+    EXPECT_TRUE(event.isAccepted(tap));
+    EXPECT_FALSE(frm->CornerButtonsShown());
+    EXPECT_FALSE(frm->SettingsPageActive());
+  }
 }
 
 TEST_F(SettingsPageTest, ElementColourThroughTheChooser) {
