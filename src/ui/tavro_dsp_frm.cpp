@@ -420,7 +420,7 @@ bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (watched == rctnglMoveRB && fDesignMode && me->button() == Qt::LeftButton &&
-          !tavdsputils->IsOpen()) {
+          !(tavdsputils && tavdsputils->IsOpen())) {
         if (isMaximized()) showNormal();
         if (windowHandle()) windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
         return true;
@@ -459,7 +459,7 @@ bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
 void TTavroDspFrm::ControlMouseDown(QWidget* area, QMouseEvent* event) {
   // The press point in the area's own coordinates is compared with the buttons' rectangles
   // in window coordinates, so a press anywhere whose local point falls there shows them.
-  if (tavdsputils->IsOpen()) return;
+  if (!tavdsputils || tavdsputils->IsOpen()) return;  // none after FormDestroy
   QPoint p = event->position().toPoint();
   if (btnTDSettings->geometry().contains(p) || btnTDCloseApp->geometry().contains(p)) {
     ShowCornerButtons();
@@ -477,7 +477,7 @@ void TTavroDspFrm::ControlDoubleClick() {
 }
 
 void TTavroDspFrm::btnTDSettingsClick() {
-  if (fDesignMode)
+  if (fDesignMode && tavdsputils)
     tavdsputils->Open(btnTDSettings);
   else
     ShowSettingsPage(true);
