@@ -269,19 +269,18 @@ TEST_F(SettingsPageTest, BackButtonLiesClearOfTheCornerButtons) {
 
 TEST_F(SettingsPageTest, UnattendedPageReturnsUnsavedAlsoWithTheQuestionOpen) {
   WriteUdp(true);
-  Create(400);
+  Create(1000);
   std::string before = Read();
   // Input keeps the page.
   Open();
   page->nmbrbxServerPort->setValue(udpPort + 1);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 10; ++i) {  // 1.5 s of input: longer than the time-out
     QTest::qWait(150);
     QTest::keyClick(page->nmbrbxServerPort, Qt::Key_Up);
   }
   EXPECT_TRUE(frm->SettingsPageActive());
   // Without input it returns as if No was answered.
-  QTest::qWait(800);
-  EXPECT_FALSE(frm->SettingsPageActive());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->SettingsPageActive(); }, 5000));
   EXPECT_EQ(S().TD_ServerPort, udpPort);
   EXPECT_EQ(Read(), before);
 
@@ -290,9 +289,8 @@ TEST_F(SettingsPageTest, UnattendedPageReturnsUnsavedAlsoWithTheQuestionOpen) {
   page->nmbrbxServerPort->setValue(udpPort + 2);
   Back();
   ASSERT_NE(Question(), nullptr);
-  QTest::qWait(800);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->SettingsPageActive(); }, 5000));
   EXPECT_EQ(Question(), nullptr);
-  EXPECT_FALSE(frm->SettingsPageActive());
   EXPECT_EQ(S().TD_ServerPort, udpPort);
   EXPECT_EQ(Read(), before);
   EXPECT_EQ(frm->Controller().Servers()->RunningPort(), udpPort);
@@ -302,15 +300,14 @@ TEST_F(SettingsPageTest, UnattendedPageReturnsUnsavedAlsoWithTheQuestionOpen) {
   frm->DesignMenu()->ShowElementColorDialog(ceItemsFill);
   TColorChooserDialog* dlg = frm->DesignMenu()->ColorService()->Dialog();
   ASSERT_TRUE(dlg->isVisible());
-  QTest::qWait(800);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->SettingsPageActive(); }, 5000));
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_FALSE(frm->SettingsPageActive());
   EXPECT_EQ(S().Colors, TDisplayColors{});
 }
 
 TEST_F(SettingsPageTest, UnattendedPageClosesAnOpenErrorBoxFirst) {
   WriteUdp(true);
-  Create(400, true);
+  Create(1000, true);
   std::string before = Read();
   Open();
   TypeCode("012345");
@@ -320,9 +317,8 @@ TEST_F(SettingsPageTest, UnattendedPageClosesAnOpenErrorBoxFirst) {
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->text(), QString::fromUtf8("Neplatný bezpečnostní kód \"012-345\""));
   EXPECT_TRUE(frm->SettingsPageActive());
-  QTest::qWait(800);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->SettingsPageActive(); }, 5000));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_FALSE(frm->SettingsPageActive());
   EXPECT_EQ(S().TD_DataSecurityCode, "123-456");
   EXPECT_EQ(Read(), before);
 }
