@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -55,6 +56,7 @@ QSpinBox* NumberBox(QWidget* parent, int min, int max, int value) {
   box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   box->setMinimumWidth(150);
   box->setFixedHeight(44);
+  box->setFocusPolicy(Qt::StrongFocus);  // not by the wheel
   return box;
 }
 
@@ -427,6 +429,18 @@ void TSettingsPage::hideEvent(QHideEvent* event) {
 }
 
 bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel scrolls the page; it changes a number box only once that box has the focus,
+  // so scrolling past the port cannot change it.
+  if (event->type() == QEvent::Wheel) {
+    for (QSpinBox* box : {nmbrbxMultiLinesCount, nmbrbxServerPort}) {
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && (w == box || box->isAncestorOf(w)) && !box->hasFocus()) {
+        if (fIdle->isActive()) fIdle->start();
+        QCoreApplication::sendEvent(vrtscrlbxSet->verticalScrollBar(), event);
+        return true;
+      }
+    }
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -14,9 +14,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -251,6 +254,28 @@ TEST_F(SettingsPageTest, LiveSwitchesAndTheMediaAddress) {
   EXPECT_EQ(IniValue(Read(), "Settings", "AlwaysOnTop"), "1");
   EXPECT_EQ(IniValue(Read(), "Settings", "MultiLinesCount"), "9");
   EXPECT_EQ(frm->Controller().int_linescnt_multi, 9);
+}
+
+TEST_F(SettingsPageTest, WheelOverAnUnfocusedPortBoxScrollsThePage) {
+  WriteUdp(true);
+  Create();
+  Open();
+  QSpinBox* box = page->nmbrbxServerPort;
+  auto wheel = [&] {
+    QPointF at(box->width() / 2, box->height() / 2);
+    QWheelEvent e(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &e);
+  };
+  int scrolled = page->ScrollBox()->verticalScrollBar()->value();
+  wheel();
+  EXPECT_EQ(box->value(), udpPort);
+  EXPECT_GT(page->ScrollBox()->verticalScrollBar()->value(), scrolled);
+  box->setFocus();
+  QApplication::setActiveWindow(frm.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 2000));
+  wheel();
+  EXPECT_EQ(box->value(), udpPort - 1);  // a focused box takes the wheel
 }
 
 TEST_F(SettingsPageTest, BackButtonLiesClearOfTheCornerButtons) {
