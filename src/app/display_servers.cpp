@@ -185,7 +185,42 @@ void TDisplayServers::StopAll() {
   fImpl->Disc.Stop();
 }
 
+namespace {
+
+// Keeps the last message of a start for the connection summary of the settings page.
+class TRecordingTee : public TMessageBoxService {
+ public:
+  explicit TRecordingTee(TMessageBoxService& out) : fOut(out) {}
+  void ShowErrorMessage(const std::string& text) override {
+    Last = text;
+    fOut.ShowErrorMessage(text);
+  }
+  std::string Last;
+
+ private:
+  TMessageBoxService& fOut;
+};
+
+}  // namespace
+
 bool TDisplayServers::Restart(const TDisplaySettings& settings, TMessageBoxService& messages) {
+  TRecordingTee tee(messages);
+  fStartedPort = settings.TD_ServerPort;
+  fLastFailure.clear();
+  bool ok = StartConfigured(settings, tee);
+  fLastFailure = tee.Last;
+  return ok;
+}
+
+TTDServerMode TDisplayServers::RunningMode() const {
+  if (UdpActive()) return tdsmUDP;
+  if (TcpActive()) return tdsmTCP;
+  if (HttpActive()) return tdsmHTTP;
+  return tdsmUnknown;
+}
+
+bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
+                                      TMessageBoxService& messages) {
   TImpl& d = *fImpl;
   StopAll();
   if (!IsValidPort(settings.TD_ServerPort)) {

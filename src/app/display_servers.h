@@ -48,6 +48,11 @@ class TDisplayServers {
   // go to `messages` with the display's texts. True when a server runs afterwards.
   bool Restart(const TDisplaySettings& settings, TMessageBoxService& messages);
   void StopAll();
+  // The mode of the running server (tdsmUnknown when none runs), its port, and the message
+  // of the last start that failed (empty after a successful one).
+  TTDServerMode RunningMode() const;
+  uint16_t RunningPort() const { return RunningMode() == tdsmUnknown ? 0 : fStartedPort; }
+  const std::string& LastFailure() const { return fLastFailure; }
 
   bool UdpActive() const;
   bool TcpActive() const;
@@ -58,6 +63,10 @@ class TDisplayServers {
   struct TImpl;
 
  private:
+  bool StartConfigured(const TDisplaySettings& settings, TMessageBoxService& messages);
+
   std::string fSecurityFile;
   std::unique_ptr<TImpl> fImpl;
+  uint16_t fStartedPort = 0;
+  std::string fLastFailure;
 };

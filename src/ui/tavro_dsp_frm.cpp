@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include <QCloseEvent>
+#include <QGestureEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -22,11 +22,13 @@
 #include "infra/app_paths.h"
 #include "infra/app_startup.h"
 #include "infra/form_loader.h"
+#include "ui/design_menu.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/settings_page.h"
 
 namespace {
 
@@ -147,6 +149,8 @@ void TTavroDspFrm::FormCreate() {
   fController->btnTDSettingsHideAt = 0;
   // 4.
   fController->RT_LastMediaShowTrigger = tsNotSet;
+  // 7.
+  CreateDesignMenu();
   // 5. The browser engine in use has no legacy emulation switch: nothing to do.
   // 8. The resize grip is invisible and only active in design mode.
   rctnglMoveRB->hide();
@@ -192,7 +196,9 @@ void TTavroDspFrm::FormDestroy() {
   if (fDestroyed) return;
   fDestroyed = true;
   tmr1->stop();
-  // 1. (colour chooser: none yet) 2.
+  // 1. and 4.: the design menu with its colour chooser and picker.
+  tavdsputils.reset();
+  // 2.
   fController->btnTDSettingsHideAt = 0;
   // 3. While the window still has its geometry.
   SaveSettings();
@@ -340,13 +346,7 @@ void TTavroDspFrm::BuildWidgets() {
   mainLayout->addWidget(rctnglmulti, 1);
   tbc1->addWidget(tbtmSysMain);
 
-  // The settings page proper comes with the settings editor; a way back meanwhile.
-  tbtmSysSettings = new QWidget(tbc1);
-  auto* settingsLayout = new QVBoxLayout(tbtmSysSettings);
-  auto* btnBack = new QPushButton(QString::fromUtf8("Zpět"), tbtmSysSettings);
-  btnBack->setFixedSize(kCornerButtonSize, kCornerButtonSize);
-  connect(btnBack, &QPushButton::clicked, this, [this] { CloseSettingsPage(); });
-  settingsLayout->addWidget(btnBack, 0, Qt::AlignLeft | Qt::AlignTop);
+  tbtmSysSettings = fSettingsPage = new TSettingsPage(*this, tbc1);
   tbc1->addWidget(tbtmSysSettings);
 
   btnTDSettings = new QToolButton(this);
@@ -364,6 +364,7 @@ void TTavroDspFrm::BuildWidgets() {
   rctnglMoveRB->setAttribute(Qt::WA_TranslucentBackground);
 
   for (QWidget* w : {rctnglmain, rctnglmulti, spl1, rctnglMoveRB}) w->installEventFilter(this);
+  for (QWidget* w : {rctnglmain, rctnglmulti}) w->grabGesture(Qt::TapAndHoldGesture);
   LayoutCorner();
 }
 
@@ -432,7 +433,8 @@ bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
         fSplitterDragY = static_cast<int>(me->globalPosition().y());
         return true;
       }
-      if (watched == rctnglMoveRB && fDesignMode && me->button() == Qt::LeftButton) {
+      if (watched == rctnglMoveRB && fDesignMode && me->button() == Qt::LeftButton &&
+          !(tavdsputils && tavdsputils->IsOpen())) {
         if (isMaximized()) showNormal();
         if (windowHandle()) windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
         return true;
@@ -457,6 +459,11 @@ bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       break;
+    case QEvent::Gesture:
+      if ((watched == rctnglmain || watched == rctnglmulti) &&
+          FormGesture(static_cast<QGestureEvent*>(event)))
+        return true;
+      break;
     default:
       break;
   }
@@ -466,6 +473,7 @@ bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
 void TTavroDspFrm::ControlMouseDown(QWidget* area, QMouseEvent* event) {
   // The press point in the area's own coordinates is compared with the buttons' rectangles
   // in window coordinates, so a press anywhere whose local point falls there shows them.
+  if (!tavdsputils || tavdsputils->IsOpen()) return;  // none after FormDestroy
   QPoint p = event->position().toPoint();
   if (btnTDSettings->geometry().contains(p) || btnTDCloseApp->geometry().contains(p)) {
     ShowCornerButtons();
@@ -483,7 +491,10 @@ void TTavroDspFrm::ControlDoubleClick() {
 }
 
 void TTavroDspFrm::btnTDSettingsClick() {
-  OpenSettingsPage();
+  if (fDesignMode && tavdsputils)
+    tavdsputils->Open(btnTDSettings);
+  else
+    ShowSettingsPage(true);
 }
 
 void TTavroDspFrm::btnTDCloseAppClick() {
@@ -492,6 +503,7 @@ void TTavroDspFrm::btnTDCloseAppClick() {
 
 void TTavroDspFrm::OpenSettingsPage() {
   fController->HideMedia();
+  fSettingsPage->FillSettingsPage();
   tbc1->setCurrentWidget(tbtmSysSettings);
 }
 

@@ -22,6 +22,9 @@ class TFormLoader;
 class TMediaView;
 class TMediaPage;
 class TMediaSlot;
+class TSettingsPage;
+class TDesignMenu;
+class QGestureEvent;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -45,6 +48,9 @@ struct TTavroDspFrmOptions {
   // settings for this run; SaveSettings writes the file's own values for them back unless
   // they were changed while running.
   TDisplayCmdOverrides Overrides;
+  // Input-free time after which the settings page returns to the main page unsaved;
+  // 0 = the standard 120 s.
+  int SettingsPageUnattendedMs = 0;
 };
 
 // The start-up text of the display band.
@@ -78,6 +84,19 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void tmr1Timer() { fController->TimerTick(); }
   void OpenSettingsPage();
   void CloseSettingsPage();
+  // Settings page, design mode and window handling (tavro_dsp_frm_design.cpp).
+  void ShowSettingsPage(bool open);
+  void SetDesignMode(bool on);
+  bool DesignMode() const { return fDesignMode; }
+  void SetAlwaysOnTop(bool on);
+  // The widget standing for colour element 1..6 (the colour chooser's sender), or nullptr.
+  QWidget* ElementObject(int element) const;
+  TSettingsPage* SettingsPage() const { return fSettingsPage; }
+  TDesignMenu* DesignMenu() const { return tavdsputils.get(); }
+  QToolButton* SettingsButton() const { return btnTDSettings; }
+  QToolButton* CloseButton() const { return btnTDCloseApp; }
+  QWidget* ResizeGrip() const { return rctnglMoveRB; }
+  QWidget* Splitter() const { return spl1; }
   // Copies the widget state (band height, stay-on-top, colours) into the settings and writes
   // the settings file with the window placement; the settings page calls it when the user
   // saves, the window at close. False (logged) when the file could not be written; true
@@ -99,6 +118,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   // wb1: the slot the media page's browser lives in (hidden while no media is shown).
   QWidget* MediaView() const { return wb1; }
   TMediaView* MediaBrowser() const { return fMediaView.get(); }
+  TMediaPage* MediaPage() const { return fMediaPage.get(); }
   QWidget* ItemsArea() const { return rctnglmulti; }
   QGraphicsDropShadowEffect* DisplayGlow() const { return glwfct1; }
   QGraphicsDropShadowEffect* ItemsGlow() const { return glwfct2; }
@@ -127,6 +147,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void btnTDCloseAppClick();
   void ControlMouseDown(QWidget* area, QMouseEvent* event);
   void ControlDoubleClick();
+  void CreateDesignMenu();  // step 7: tavdsputils, and the settings page's helpers
+  bool FormGesture(QGestureEvent* event);
 
   // FormCreate / FormDestroy steps of the settings store, window placement and media page.
   void CreateFormLoader();  // step 14: window placement loader
@@ -162,6 +184,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   std::unique_ptr<TMediaView> fMediaView;
   std::unique_ptr<TMediaSlot> fMediaSlot;
   std::unique_ptr<TMediaPage> fMediaPage;
+  std::unique_ptr<TDesignMenu> tavdsputils;
+  TSettingsPage* fSettingsPage = nullptr;
   std::string fSettingsFile;       // empty without a settings file
   TDisplaySettings fFileSettings;  // as loaded (before the command-line overrides)
   bool fDesignMode = false;        // not stored; the settings page switches it

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "app/display_controller.h"
 #include "common/test_support.h"
@@ -200,6 +201,37 @@ TEST(SplitContentType, TakesOutOnlyTheCharset) {
   SplitContentType("application/xml ; q=1; Charset=UTF-8", type, charset);
   EXPECT_EQ(type, "application/xml; q=1");
   EXPECT_EQ(charset, "UTF-8");
+}
+
+}  // namespace
+
+namespace {
+
+// What the settings page's connection rows read: the running mode and port, or the last
+// start's message.
+TEST_F(DisplayServersTest, RunningStateAndLastFailureFollowEachStart) {
+  auto state = [this] {
+    std::tuple<TTDServerMode, uint16_t, std::string> s;
+    ui.RunSync([&] {
+      s = {ctl->Servers()->RunningMode(), ctl->Servers()->RunningPort(),
+           ctl->Servers()->LastFailure()};
+    });
+    return s;
+  };
+  EXPECT_EQ(state(), std::make_tuple(tdsmUnknown, uint16_t{0}, std::string()));
+  uint16_t udpPort = FreeUdpPort();
+  ASSERT_TRUE(Restart(tdsmUDP, udpPort));
+  EXPECT_EQ(state(), std::make_tuple(tdsmUDP, udpPort, std::string()));
+  uint16_t tcpPort = FreeTcpPort();
+  ASSERT_TRUE(Restart(tdsmTCP, tcpPort));
+  EXPECT_EQ(state(), std::make_tuple(tdsmTCP, tcpPort, std::string()));
+  EXPECT_FALSE(Restart(tdsmHTTP, FreeTcpPort()));
+  auto [mode, port, failure] = state();
+  EXPECT_EQ(mode, tdsmUnknown);
+  EXPECT_EQ(port, 0);
+  EXPECT_EQ(failure.rfind("Nelze aktivovat HTTP server, chybí ", 0), 0u) << failure;
+  ASSERT_TRUE(Restart(tdsmUDP, udpPort));
+  EXPECT_EQ(std::get<2>(state()), "");
 }
 
 }  // namespace

@@ -62,14 +62,14 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
-    if (!fX11Display.empty() && v.rfind("DISPLAY=", 0) == 0) continue;
+    if (!fXDisplay.empty() && v.rfind("DISPLAY=", 0) == 0) continue;
     envStore.push_back(v);
   }
-  if (fX11Display.empty()) {
+  if (fXDisplay.empty()) {
     envStore.push_back("QT_QPA_PLATFORM=offscreen");
   } else {
     envStore.push_back("QT_QPA_PLATFORM=xcb");
-    envStore.push_back("DISPLAY=" + fX11Display);
+    envStore.push_back("DISPLAY=" + fXDisplay);
   }
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());

@@ -27,11 +27,11 @@ class TDisplayProcess {
   void WriteSettings(const std::string& text) const;
   std::string SettingsText() const;
 
+  // Runs the program on this X display (for example ":92") instead of offscreen.
+  void SetXDisplay(const std::string& display) { fXDisplay = display; }
   void Start(const std::vector<std::string>& args);
   // Open-file limit (soft) the program starts with; 0 = the test's own.
   void SetOpenFileLimit(unsigned long limit) { fOpenFileLimit = limit; }
-  // Runs on this X server (e.g. ":91") instead of the offscreen platform.
-  void SetX11Display(std::string display) { fX11Display = std::move(display); }
   // What the program wrote to standard output and standard error.
   std::string OutputText() const;
   bool Running();
@@ -50,7 +50,7 @@ class TDisplayProcess {
   std::filesystem::path fDir;
   pid_t fPid = -1;
   unsigned long fOpenFileLimit = 0;
-  std::string fX11Display;
+  std::string fXDisplay;
 };
 
 using testsupport::FreeTcpPort;

@@ -212,7 +212,7 @@ TEST_F(HostileInputE2E, SigtermEndsTheProgramWhileAMessageBoxIsOpen) {
   asio::io_context ioc;
   udp::socket blocker(ioc, udp::endpoint(udp::v4(), 0));
   const uint16_t port = blocker.local_endpoint().port();
-  proc.SetX11Display(x.Display());
+  proc.SetXDisplay(x.Display());
   StartAndWait(
       {"-mode=udp", "-port=" + std::to_string(port), "-discport=" + std::to_string(FreeUdpPort())});
   ASSERT_TRUE(proc.WaitForLog("Message: Nelze aktivovat UDP server na portu", 10s))

@@ -1,0 +1,91 @@
+#pragma once
+// The settings page inside the display window (tbtmSysSettings): the connection summary,
+// the switches and number boxes, the access-code field and the media address; the save
+// question on leaving; the return to the main page when the page is left unattended.
+#include <QWidget>
+#include <functional>
+
+#include "app/settings_page_rules.h"
+#include "ui/qt_question.h"
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class TToggleSwitch;
+class TTavroDspFrm;
+
+class TSettingsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TSettingsPage(TTavroDspFrm& window, QWidget* parent);
+  ~TSettingsPage() override;
+
+  // true: OpenSettingsPage; false: ApplySettings with CloseSettingsPage as the continuation.
+  void ShowSettingsPage(bool open);
+  // Controls from the settings (the live switches too), code field masked, connection rows.
+  void FillSettingsPage();
+  bool SettingsPageChanged() const;
+  // The save question when something changed, then `continuation` (not after a failed save).
+  void ApplySettings(const std::function<void()>& continuation);
+  // False (error shown, nothing applied or written) for an invalid access code.
+  bool SaveSettingsPage();
+  // Raises EInvalidAccessCode before anything is applied.
+  void ApplySettingsPage();
+  void SetAccessCodeEditing(bool editing);
+  TSettingsPageValues PageValues() const;
+  void RefreshConnectionRows();
+
+  // Input-free time after which the page returns to the main page unsaved.
+  void SetUnattendedTimeout(int ms);
+  // Closes the picker and colour chooser of the window (set by the window).
+  void SetCloseTransient(std::function<void()> f) { fCloseTransient = std::move(f); }
+  TQtQuestion& Question() { return fQuestion; }
+
+  // Controls (tests and the screenshot script drive them).
+  QToolButton* btnBack = nullptr;
+  TToggleSwitch* swtchDesignMode = nullptr;
+  TToggleSwitch* swtchAlwaysOnTop = nullptr;
+  TToggleSwitch* swtchWinShowTitleBar = nullptr;
+  QSpinBox* nmbrbxMultiLinesCount = nullptr;
+  QSpinBox* nmbrbxServerPort = nullptr;
+  TToggleSwitch* swtchServerMode = nullptr;
+  QLineEdit* edtServerSecurityCode = nullptr;
+  QToolButton* btnEditSecurityCode = nullptr;
+  TToggleSwitch* swtchDisplayTavroDemo = nullptr;
+  QLineEdit* edtTitlePageUrl = nullptr;
+  // Caption -> value label of the "Připojení" rows.
+  QWidget* ConnectionBox() const { return fConnectionBox; }
+  QString ConnectionValue(const QString& caption) const;
+  QScrollArea* ScrollBox() const { return vrtscrlbxSet; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void BuildToolBar(QVBoxLayout* layout);
+  void BuildRows();
+  QWidget* AddRow(const QString& caption, QWidget* control, bool stretchControl = false);
+  void swtchDesignModeSwitch();
+  void edtServerSecurityCodeTyping();
+  void btnEditSecurityCodeClick();
+  void edtTitlePageUrlChangeTracking();
+  void UnattendedTimeout();
+  void MaskAccessCode(const std::string& configuredCode);
+
+  TTavroDspFrm& fWindow;
+  TQtQuestion fQuestion;
+  QScrollArea* vrtscrlbxSet = nullptr;
+  QWidget* lstSet = nullptr;
+  QVBoxLayout* fRows = nullptr;
+  QWidget* fConnectionBox = nullptr;
+  QTimer* fIdle = nullptr;
+  std::function<void()> fCloseTransient;
+  bool fWatching = false;
+};
