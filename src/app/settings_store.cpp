@@ -151,6 +151,11 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   c.ItemsFillColor = ReadIniColor(*ini, kSettings, "ItemsFillColor", c.ItemsFillColor);
   s.DisplayTavroDemo = ReadIniBool(*ini, kSettings, "DisplayTavroDemo", true);
   s.ServiceCodes = ini->ReadString(kSettings, "ServiceCodes", kDefaultServiceCodes);
+
+  // Screen and kiosk keys.
+  s.Screen = IniTrim(ini->ReadString(kSettings, "Screen", ""));
+  s.FullScreen = ReadIniBool(*ini, kSettings, "FullScreen", false);
+  s.KeepScreenOn = ReadIniBool(*ini, kSettings, "KeepScreenOn", true);
 }
 
 bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
@@ -208,6 +213,14 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
   // Written only where someone chose them: a fresh file keeps the built-in values implicit.
   if (ini->ValueExists(kSettings, "ServiceCodes") || s.ServiceCodes != kDefaultServiceCodes)
     ini->WriteString(kSettings, "ServiceCodes", s.ServiceCodes);
+  // Screen and kiosk keys: written once present or changed, like ServiceCodes.
+  if (ini->ValueExists(kSettings, "Screen") || !s.Screen.empty())
+    ini->WriteString(kSettings, "Screen", s.Screen);
+  if (ini->ValueExists(kSettings, "FullScreen") || s.FullScreen)
+    ini->WriteString(kSettings, "FullScreen", BoolToIniText(s.FullScreen));
+  if (ini->ValueExists(kSettings, "KeepScreenOn") || !s.KeepScreenOn)
+    ini->WriteString(kSettings, "KeepScreenOn", BoolToIniText(s.KeepScreenOn));
+
   uint32_t storedKey;
   bool keyStored = ini->ValueExists(kSecurity, "SecuredTextKey");
   bool keySame = ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), storedKey) &&

@@ -7,6 +7,8 @@
 // Runs the start-up routine. A repeated call only repeats the log set-up. An error while
 // reading the settings file reaches the caller; every other error is dropped.
 void AppStartup();
+// Logs the mode (portable or installed) and the folders the start-up chose, one line each.
+void AppStartupLogFolders();
 // Runs the shutdown routine; never throws. A second call does nothing.
 void AppShutdown();
 

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 
 #include "infra/app_log.h"
+#include "infra/app_paths.h"
+#include "infra/log_stderr.h"
 
 bool TQtMessageBox::HeadlessPlatform() {
   QString name = QGuiApplication::platformName();
@@ -12,6 +14,7 @@ bool TQtMessageBox::HeadlessPlatform() {
 
 void TQtMessageBox::ShowErrorMessage(const std::string& text) {
   AppLog(nullptr, 0, "Message: " + text);
+  WriteStderrLine(AppExeBaseName(), text);  // for the journal when nobody sees the screen
   auto* box = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                               QString::fromStdString(text), QMessageBox::Ok, fParent);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -20,6 +20,7 @@
 #include "infra/app_paths.h"
 #include "infra/app_startup.h"
 #include "infra/form_loader.h"
+#include "ui/display_kiosk.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
 #include "ui/qt_message_box.h"
@@ -130,7 +131,10 @@ TMessageBoxService& TTavroDspFrm::Messages() {
 
 void TTavroDspFrm::FormCreate() {
   // 1. Start-up routine first: folders, number format, error tables, log.
-  if (fOptions.RunAppStartup) AppStartup();
+  if (fOptions.RunAppStartup) {
+    AppStartup();
+    AppStartupLogFolders();  // first lines of the log: where this run keeps its files
+  }
   ForceDir(LocalDataDir(), false);
   ForceDir(SettingsDir(), false);
 
@@ -178,6 +182,10 @@ void TTavroDspFrm::FormCreate() {
   CreateMediaView();
   wb1->hide();
   LayoutItemsArea();
+  // Screen choice, screen kept awake, cursor hiding: after the placement was read.
+  if (fOptions.Kiosk)
+    fKiosk = std::make_unique<TDisplayKiosk>(this, fFormPlacement.get(), fController->Settings(),
+                                             fOptions.Overrides);
   // 21. First server start once the window exists and the event loop runs. A single-shot
   // timer on the UI thread stands in for a sleeping helper thread: same effect, and nothing
   // can outlive the window.
@@ -194,6 +202,7 @@ void TTavroDspFrm::FormDestroy() {
   fController->btnTDSettingsHideAt = 0;
   // 3. While the window still has its geometry.
   SaveSettings();
+  fKiosk.reset();  // screen saver released, cursor back
   // 5. Servers stop before anything they hand work to is freed.
   fController->DestroyServers();
   fController->SetMediaPage(nullptr);

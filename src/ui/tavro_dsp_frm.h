@@ -22,6 +22,7 @@ class TFormLoader;
 class TMediaView;
 class TMediaPage;
 class TMediaSlot;
+class TDisplayKiosk;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -45,6 +46,9 @@ struct TTavroDspFrmOptions {
   // settings for this run; SaveSettings writes the file's own values for them back unless
   // they were changed while running.
   TDisplayCmdOverrides Overrides;
+  // Chosen screen and full screen, screen kept awake, cursor hiding (the program; widget
+  // tests leave it off).
+  bool Kiosk = false;
 };
 
 // The start-up text of the display band.
@@ -100,6 +104,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QGraphicsDropShadowEffect* DisplayGlow() const { return glwfct1; }
   QGraphicsDropShadowEffect* ItemsGlow() const { return glwfct2; }
   QTimer* Timer() const { return tmr1; }
+  TDisplayKiosk* Kiosk() const { return fKiosk.get(); }
   QWidget* DisplayBand() const { return rctnglmain; }
   QWidget* DisplayBox() const { return rctnglDisplay; }
   QLabel* DisplayLabel() const { return txtDisplay; }
@@ -158,6 +163,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   std::unique_ptr<TMediaView> fMediaView;
   std::unique_ptr<TMediaSlot> fMediaSlot;
   std::unique_ptr<TMediaPage> fMediaPage;
+  std::unique_ptr<TDisplayKiosk> fKiosk;
   std::string fSettingsFile;       // empty without a settings file
   TDisplaySettings fFileSettings;  // as loaded (before the command-line overrides)
   bool fDesignMode = false;        // not stored; the settings page switches it
