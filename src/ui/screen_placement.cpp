@@ -67,11 +67,12 @@ void TScreenPlacement::Apply(const TScreenDecision& d, const QList<QScreen*>& sc
   AppLog(nullptr, 0,
          "Screen: " + d.Reason + " -> " + target->name().toStdString() +
              (fChooser.FullScreen() ? " (full screen)" : ""));
-  // A full-screen window keeps its screen: it leaves full screen to move. Its normal
-  // placement goes onto the target too, so leaving full screen stays there.
+  // A full-screen window keeps its screen: it leaves full screen to move.
   if (fWindow->isFullScreen())
     fWindow->setWindowState(fWindow->windowState() & ~Qt::WindowFullScreen);
-  SetBounds(PlaceOnScreen(Bounds(), ToRect(target->geometry()), false));
+  // Full screen also as plain geometry: without a window manager (a bare X session on a
+  // till) the full-screen state alone changes nothing.
+  SetBounds(PlaceOnScreen(Bounds(), ToRect(target->geometry()), fChooser.FullScreen()));
   fWindow->setScreen(target);
   if (fChooser.FullScreen()) {
     if (fWindow->isVisible())

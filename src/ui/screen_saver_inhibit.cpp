@@ -1,6 +1,7 @@
 #include "ui/screen_saver_inhibit.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 
 #include "infra/app_log.h"

@@ -99,6 +99,16 @@ class InstalledTest : public ::testing::Test {
                 status);
   }
 
+  // Script lines: the installed tavro-send sends `text` until the display has shown it (the
+  // server starts a moment after the window).
+  std::string SendUntilShown(uint16_t port, const std::string& text) const {
+    const std::string first = text.substr(0, text.find(' '));
+    return "for i in $(seq 50); do " + Bin("tavro-send") +
+           " text --udp 127.0.0.1:" + std::to_string(port) + " " + text +
+           " >/dev/null; grep -qF 'Display: " + first + "' '" + LogFile() +
+           "' && break; sleep 0.2; done";
+  }
+
   static std::string sPrefix;
   static std::string sInstallOutput;
   static bool sInstalled;
@@ -134,11 +144,7 @@ TEST_F(InstalledTest, DisplayReceivesADatagramAndKeepsItsFilesInTheXdgFolders) {
   std::string out =
       RunDisplay(Env() + Bin("TavroDisplay") + " -port=" + std::to_string(port) +
                      " -discport=" + std::to_string(FreeUdpPort()),
-                 "Folders (installed",
-                 Bin("tavro-send") + " text --udp 127.0.0.1:" + std::to_string(port) +
-                     " INSTALLED HELLO\n" + "for i in $(seq 100); do grep -qF 'INSTALLED' '" +
-                     LogFile() + "' && break; sleep 0.1; done",
-                 &status);
+                 "Folders (installed", SendUntilShown(port, "INSTALLED HELLO"), &status);
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out << ReadFile(fHome + "/display.out");
   const std::string log = ReadFile(LogFile());
   EXPECT_NE(log.find("Display: INSTALLED\r\nHELLO"), std::string::npos) << log;
@@ -159,14 +165,12 @@ TEST_F(InstalledTest, RunsAsNobodyWithItsOwnFolders) {
   WriteSettings("[General]\r\nLogToFileLevel=9\r\n");
   RunCommand("chown -R nobody:nogroup '" + fHome + "'");
   int status = -1;
-  std::string out = RunDisplay(
-      asNobody + Env() + Bin("TavroDisplay") + " -port=" + std::to_string(port) +
-          " -discport=" + std::to_string(FreeUdpPort()),
-      "Folders (installed",
-      Bin("tavro-send") + " text --udp 127.0.0.1:" + std::to_string(port) + " NOBODY\nsleep 1",
-      &status);
+  std::string out =
+      RunDisplay(asNobody + Env() + Bin("TavroDisplay") + " -port=" + std::to_string(port) +
+                     " -discport=" + std::to_string(FreeUdpPort()),
+                 "Folders (installed", SendUntilShown(port, "NOBODY HERE"), &status);
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out << ReadFile(fHome + "/display.out");
-  EXPECT_NE(ReadFile(LogFile()).find("Display: NOBODY"), std::string::npos);
+  EXPECT_NE(ReadFile(LogFile()).find("Display: NOBODY\r\nHERE"), std::string::npos);
   EXPECT_NE(ReadFile(ConfigDir() + "TavroDisplay.ini").find("[Forms\\TavroDspFrm]"),
             std::string::npos);
   EXPECT_NE(RunCommand("stat -c %U '" + ConfigDir() + "TavroDisplay.ini'"), "root\n");
@@ -237,10 +241,10 @@ TEST_F(InstalledTest, UserUnitVerifiesAndItsExecStartStopsCleanlyOnSigterm) {
     // man looks (a temporary prefix), so that check is left out.
     fs::create_directories(fHome + "/runtime");
     fs::permissions(fHome + "/runtime", fs::perms::owner_all);
-    std::string out = RunCommand("XDG_RUNTIME_DIR='" + fHome +
-                                     "/runtime' systemd-analyze --user --man=no verify '" + unit +
-                                     "' 2>&1",
-                                 &status);
+    std::string out =
+        RunCommand("XDG_RUNTIME_DIR='" + fHome +
+                       "/runtime' systemd-analyze --user --man=no verify '" + unit + "' 2>&1",
+                   &status);
     EXPECT_EQ(status, 0) << out;
   }
   // No user manager runs in the test environment: the ExecStart line is run directly and
@@ -344,7 +348,7 @@ TEST(DebianPackage, UnpacksWithTheProgramsAndDependencies) {
         "usr/share/icons/hicolor/64x64/apps/tavrodisplay.png",
         "usr/share/man/man1/TavroDisplay.1.gz", "usr/share/man/man1/tavro-send.1.gz",
         "usr/share/man/man1/tavro-secfile.1.gz", "usr/share/doc/tavrodisplay/copyright",
-        "usr/share/doc/tavrodisplay/changelog.Debian.gz", "usr/share/doc/tavrodisplay/README.md",
+        "usr/share/doc/tavrodisplay/changelog.gz", "usr/share/doc/tavrodisplay/README.md",
         "usr/share/tavrodisplay/TavroDisplay.ini.example",
         "usr/share/systemd/user/tavrodisplay.service"})
     EXPECT_TRUE(fs::is_regular_file(dir + "/" + f)) << f;

@@ -2,6 +2,7 @@
 // records every Inhibit and UnInhibit call, one line each, in the file given as argument.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>

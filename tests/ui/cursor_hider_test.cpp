@@ -48,9 +48,12 @@ TEST(CursorHider, HidesAfterTheDelayAndComesBackOnMovement) {
     EXPECT_FALSE(hider.CursorHidden());  // 120 ms since start, 70 ms since the last move
     EXPECT_TRUE(QTest::qWaitFor([&] { return hider.CursorHidden(); }, 2000));
 
-    // A touch counts as movement too.
-    QTouchEvent touch(QEvent::TouchBegin);
-    QApplication::sendEvent(&window, &touch);
+    // A tap counts too: the window takes no touch events, so Qt delivers a touch as a
+    // mouse press.
+    QPointF p(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, p, window.mapToGlobal(p), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
     EXPECT_FALSE(hider.CursorHidden());
     EXPECT_TRUE(QTest::qWaitFor([&] { return hider.CursorHidden(); }, 2000));
   }
