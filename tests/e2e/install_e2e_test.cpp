@@ -3,8 +3,11 @@
 // installed package would run them), as `nobody`, through the systemd user unit's ExecStart
 // line, and with a stand-in screen saver service on a private D-Bus session. The Debian
 // package, when scripts/package has built it, is unpacked and checked.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -330,6 +333,30 @@ TEST_F(InstalledTest, ScreenOptionsListAndRefuseBadValues) {
     EXPECT_EQ(status, 2) << bad;
     EXPECT_NE(err.find("TavroDisplay: -screen"), std::string::npos) << bad << ": " << err;
   }
+}
+
+TEST_F(InstalledTest, MessageBoxTextsAndErrorsAlsoGoToStderr) {
+  // A port someone else holds: the start fails with a message box.
+  int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(blocker, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  WriteSettings("[General]\r\nLogToFileLevel=3\r\n");
+  int status = -1;
+  std::string out = RunDisplay(Env() + Bin("TavroDisplay") + " -port=" + port +
+                                   " -discport=" + std::to_string(FreeUdpPort()),
+                               "Nelze aktivovat UDP server na portu " + port, "", &status);
+  close(blocker);
+  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  const std::string stderrText = ReadFile(fHome + "/display.out");
+  EXPECT_NE(stderrText.find("TavroDisplay: Nelze aktivovat UDP server na portu " + port),
+            std::string::npos)
+      << stderrText;
 }
 
 // The package scripts/package builds; skipped until it exists, since building it belongs to
