@@ -95,6 +95,7 @@ void AppStartup() {
     gLayout = DetectInstallLayout(AppDir());
     gLocations = LocationsForLayout(gLayout);
     InitAppDirs(gLocations);
+    CreatePrivateFolders(gLayout);  // a failure shows when the files are written
     if (!SetupTempDataDir(false)) SetTempDataDir("");
 
     TakeProgramLocale();

@@ -1,6 +1,7 @@
 #include "infra/install_layout.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,6 +75,20 @@ TDefFileLocations LocationsForLayout(const TInstallLayout& layout) {
   loc.LogFileDefaultLocationX = cdpDefault;
   loc.LogFileDefaultOverrideX = layout.StateRoot + "Log/";
   return loc;
+}
+
+bool CreatePrivateFolders(const TInstallLayout& layout) {
+  if (!layout.Installed) return true;
+  bool ok = true;
+  for (const std::string& folder : {layout.ConfigRoot, layout.StateRoot}) {
+    std::error_code ec;
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    if (fs::is_directory(p, ec)) continue;
+    fs::create_directories(p.parent_path(), ec);
+    if (::mkdir(p.c_str(), 0700) != 0 && !fs::is_directory(p, ec)) ok = false;
+  }
+  return ok;
 }
 
 std::string FoldersInUseText(const TInstallLayout& layout, const TDefFileLocations& locations) {

@@ -33,6 +33,11 @@ TInstallLayout DetectInstallLayout(const std::string& appDir);
 // the log-file and local-data overrides.
 TDefFileLocations LocationsForLayout(const TInstallLayout& layout);
 
+// Installed: creates ConfigRoot and StateRoot when missing, readable by their owner only (the
+// XDG rule for folders a program creates; the settings hold the access code, the security
+// file the TLS key). Existing folders keep their mode. False when one could not be created.
+bool CreatePrivateFolders(const TInstallLayout& layout);
+
 // Lines naming the mode and the folders in use, for --help and the log, after InitAppDirs
 // or from a locations record before it.
 std::string FoldersInUseText(const TInstallLayout& layout, const TDefFileLocations& locations);

@@ -103,6 +103,11 @@ TEST_F(InstallLayoutTest, InstalledStartupUsesTheXdgFolders) {
   SetAppExePathForTests(fDir.Str() + "usr/bin/TavroDisplay");
   const std::string config = fDir.Str() + "xdg-config/TavroDisplay/";
   const std::string state = fDir.Str() + "xdg-state/TavroDisplay/";
+  // A first start: neither XDG folder of the program exists yet.
+  AppStartup();
+  AppShutdown();
+  ResetAppStartupForTests();
+  SetAppExePathForTests(fDir.Str() + "usr/bin/TavroDisplay");
   fs::create_directories(config + "Settings");
   std::ofstream(config + "Settings/TavroDisplay.ini") << "[General]\r\nLogToFileLevel=3\r\n";
 
@@ -121,6 +126,9 @@ TEST_F(InstallLayoutTest, InstalledStartupUsesTheXdgFolders) {
   EXPECT_NE(log.find("installed mode"), std::string::npos) << log;
   EXPECT_NE(log.find("settings and security file: " + config + "Settings/"), std::string::npos);
   EXPECT_NE(log.find("hello"), std::string::npos);
+  // Folders the program creates are its user's alone; existing ones keep their mode.
+  for (const std::string& folder : {config, state})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
   EXPECT_FALSE(fs::exists(fDir.Path() / "usr/bin/Settings"));
   EXPECT_FALSE(fs::exists(fDir.Path() / "usr/bin/Log"));
 }
