@@ -2,21 +2,69 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "app/autostart.h"
 #include "app/display_cmd_options.h"
+#include "app/screen_choice.h"
 #include "infra/app_log.h"
+#include "infra/app_paths.h"
 #include "infra/cmd_line.h"
+#include "infra/install_layout.h"
+#include "infra/log_stderr.h"
+#include "infra/tavro_version.h"
 #include "ui/media_view.h"
+#include "ui/screen_placement.h"
 #include "ui/signal_close.h"
 #include "ui/tavro_dsp_frm.h"
 
+namespace {
+
+// The actions that need no window; -1 = go on and start the display.
+int RunCommandLineAction(TDisplayAction action, const std::string& programName) {
+  std::string message;
+  switch (action) {
+    case daHelp: {
+      const TInstallLayout layout = DetectInstallLayout(AppDir());
+      std::fputs(DisplayUsageText(programName, FoldersInUseText(layout, LocationsForLayout(layout)))
+                     .c_str(),
+                 stdout);
+      return 0;
+    }
+    case daVersion:
+      std::puts(DisplayVersionText().c_str());
+      return 0;
+    case daInstallAutostart:
+    case daRemoveAutostart: {
+      bool ok = action == daInstallAutostart
+                    ? InstallAutostart(XdgConfigHome(), AppExePath(), kTavroVersion, message)
+                    : RemoveAutostart(XdgConfigHome(), message);
+      if (!ok) {
+        WriteStderrLine("TavroDisplay", message);
+        return 1;
+      }
+      std::puts(message.c_str());
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   CmdLineInit(argc, argv);
-  if (DisplayHelpRequested(CmdLine())) {
-    std::fputs(DisplayUsageText(argc > 0 ? argv[0] : "TavroDisplay").c_str(), stdout);
-    return 0;
+  const TDisplayAction action = DisplayActionFor(CmdLine());
+  if (int rc = RunCommandLineAction(action, "TavroDisplay"); rc >= 0)
+    return rc;
+  std::string error;
+  if (!CheckDisplayCmdOptions(CmdLine(), error)) {
+    WriteStderrLine("TavroDisplay", error);
+    return 2;
   }
   // The web engine refuses to start as root with its sandbox; it must be told before it
   // starts. Logged once the log exists (the window's start-up sets it up).
@@ -27,12 +75,18 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("TavroDisplay");
   QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));
+  QApplication::setApplicationVersion(kTavroVersion);
+  if (action == daListScreens) {
+    std::fputs(ScreenListText(QtScreenInfos(QGuiApplication::screens())).c_str(), stdout);
+    return 0;
+  }
 
   // The settings file is read at window creation; -mode, -port, -code and -discport
   // override it for this run only.
   TTavroDspFrmOptions options;
   options.UseSettingsFile = true;
   options.Overrides = ReadDisplayCmdOptions(CmdLine());
+  options.Kiosk = true;  // chosen screen, screen kept awake, cursor hiding
   TTavroDspFrm window({}, options);
   if (rootSandboxOff)
     AppLog(nullptr, 0,

@@ -9,10 +9,25 @@
 
 class TCmdLineRQ;
 
-// The --help text.
-std::string DisplayUsageText(const std::string& programName);
+// The --help text; `foldersText` (the folders in use) is appended when given.
+std::string DisplayUsageText(const std::string& programName, const std::string& foldersText = {});
 // True for "--help", "-help", "-h", "/?" and "-?".
 bool DisplayHelpRequested(const TCmdLineRQ& cmd);
+
+// What a run does besides showing the display: the first of these options given wins.
+enum TDisplayAction {
+  daRun,
+  daHelp,              // --help
+  daVersion,           // --version
+  daListScreens,       // --list-screens
+  daInstallAutostart,  // --install-autostart
+  daRemoveAutostart,   // --remove-autostart
+};
+TDisplayAction DisplayActionFor(const TCmdLineRQ& cmd);
+// "TavroDisplay 2.0.0".
+std::string DisplayVersionText();
+// Checks the options whose bad values must stop the start (-screen=); false with the reason.
+bool CheckDisplayCmdOptions(const TCmdLineRQ& cmd, std::string& error);
 
 // -mode=udp|tcp|http, -port=N, -code=123-456, -discport=N as given on the command line.
 // They override the settings file for this run only: the file keeps its own values for
@@ -22,6 +37,9 @@ struct TDisplayCmdOverrides {
   std::optional<uint16_t> ServerPort;
   std::optional<std::string> DataSecurityCode;
   std::optional<uint16_t> DiscoveryPort;
+  // -screen=NAME|N and -fullscreen: for this run only, never written to the file.
+  std::optional<std::string> Screen;
+  bool FullScreen = false;
   bool operator==(const TDisplayCmdOverrides&) const = default;
 };
 

@@ -49,6 +49,11 @@ struct TDisplaySettings {
   std::string ServiceCodes = kDefaultServiceCodes;  // comma-separated
   int TcpMaxConnections = kDefaultTcpMaxConnections;
   uint32_t SecuredTextKey = kDefaultSecuredTextKey;
+  // Screen and kiosk: Screen= a screen's name or 1-based number (empty = the saved placement
+  // decides), FullScreen=, KeepScreenOn= (ask the desktop not to blank the screen).
+  std::string Screen;
+  bool FullScreen = false;
+  bool KeepScreenOn = true;
   // UDP port of the discovery responder; not stored (tests move it off the fixed port).
   uint16_t DiscoveryPort = 37902;
 };

@@ -156,6 +156,11 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.TcpMaxConnections = std::clamp(
       static_cast<int>(ini->ReadInteger(kSettings, "TcpMaxConnections", kDefaultTcpMaxConnections)),
       kMinTcpMaxConnections, kMaxTcpMaxConnections);
+
+  // Screen and kiosk keys.
+  s.Screen = IniTrim(ini->ReadString(kSettings, "Screen", ""));
+  s.FullScreen = ReadIniBool(*ini, kSettings, "FullScreen", false);
+  s.KeepScreenOn = ReadIniBool(*ini, kSettings, "KeepScreenOn", true);
 }
 
 bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
@@ -218,6 +223,14 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
   if (ini->ValueExists(kSettings, "TcpMaxConnections") ||
       s.TcpMaxConnections != kDefaultTcpMaxConnections)
     ini->WriteInteger(kSettings, "TcpMaxConnections", s.TcpMaxConnections);
+  // Screen and kiosk keys: written once present or changed, like ServiceCodes.
+  if (ini->ValueExists(kSettings, "Screen") || !s.Screen.empty())
+    ini->WriteString(kSettings, "Screen", s.Screen);
+  if (ini->ValueExists(kSettings, "FullScreen") || s.FullScreen)
+    ini->WriteString(kSettings, "FullScreen", BoolToIniText(s.FullScreen));
+  if (ini->ValueExists(kSettings, "KeepScreenOn") || !s.KeepScreenOn)
+    ini->WriteString(kSettings, "KeepScreenOn", BoolToIniText(s.KeepScreenOn));
+
   uint32_t storedKey;
   bool keyStored = ini->ValueExists(kSecurity, "SecuredTextKey");
   bool keySame = ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), storedKey) &&

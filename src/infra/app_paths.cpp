@@ -59,7 +59,7 @@ std::string Cached(std::optional<std::string> TAppDirsState::*field, std::string
 std::string UserDataDirFromLocations() {
   const TCustomDirPlace place = DefFileLocations().UsrDatDirDefaultLocationX;
   if (place >= cdpUsrDat_Log) return AppDir();
-  return DirForPlace(place);
+  return DirForPlace(place, DefFileLocations().UsrDatDirOverrideX);
 }
 
 }  // namespace
@@ -146,8 +146,10 @@ std::string SettingsDir() {
 }
 
 std::string LocalDataDir() {
-  return Cached(&TAppDirsState::LocalDataDir,
-                [] { return DirForPlace(DefFileLocations().LocalDataDefaultLocationX); });
+  return Cached(&TAppDirsState::LocalDataDir, [] {
+    const TDefFileLocations& loc = DefFileLocations();
+    return DirForPlace(loc.LocalDataDefaultLocationX, loc.LocalDataDefaultOverrideX);
+  });
 }
 
 std::string UserDataDir() {
@@ -171,8 +173,10 @@ std::string UserImportDir() {
 }
 
 std::string LogDir() {
-  return Cached(&TAppDirsState::LogDir,
-                [] { return DirForPlace(DefFileLocations().LogFileDefaultLocationX); });
+  return Cached(&TAppDirsState::LogDir, [] {
+    const TDefFileLocations& loc = DefFileLocations();
+    return DefaultFilePath(loc.LogFileDefaultLocationX, "log", loc.LogFileDefaultOverrideX).Folder;
+  });
 }
 
 void SetLogDir(const std::string& folder) {
@@ -321,7 +325,8 @@ void InitAppDirs(const TDefFileLocations& locations, bool lib64Layout) {
   }
   const std::string userData = UserDataDirFromLocations();
   const std::string settings = DirForPlace(locations.SetDatDirDefaultLocationX);
-  const std::string localData = DirForPlace(locations.LocalDataDefaultLocationX);
+  const std::string localData =
+      DirForPlace(locations.LocalDataDefaultLocationX, locations.LocalDataDefaultOverrideX);
   const std::string temp = SystemTempDir();
   const std::string lib = AppDir() + (lib64Layout ? "lib64/" : "lib/");
   std::lock_guard<std::recursive_mutex> lock(gLock);

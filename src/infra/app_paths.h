@@ -38,6 +38,10 @@ struct TDefFileLocations {
   TCustomDirPlace LocalDataDefaultLocationX = cdpApp;
   TCustomDirPlace LogFileDefaultLocationX = cdpApp;
   std::string LogFileDefaultOverrideX;  // optional log file path or name
+  // Folders for the place cdpDefault of the user-data and local-data folders (installed
+  // mode puts them under the XDG folders); empty = AppDir.
+  std::string UsrDatDirOverrideX;
+  std::string LocalDataDefaultOverrideX;
 
   // Sets the location fields for aType; the overrides are cleared only with aClearBefore.
   void InitType(TDefFileLocationType aType, bool aClearBefore = false);

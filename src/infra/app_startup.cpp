@@ -18,13 +18,17 @@
 #include "infra/cmd_line.h"
 #include "infra/error_texts.h"
 #include "infra/ini_file.h"
+#include "infra/install_layout.h"
 #include "infra/log_init.h"
 #include "infra/log_rq.h"
+#include "infra/log_stderr.h"
 
 namespace {
 
 bool gStartupDone = false;
 std::string gSettingsError;  // the settings file's read error at the last start-up
+TInstallLayout gLayout;
+TDefFileLocations gLocations;
 bool gShutdownDone = false;
 std::string gProgramLocale;  // LC_ALL name of the locale kept as the program's
 std::function<void(int)> gSleep;
@@ -92,9 +96,11 @@ std::string AppStartupSettingsError() {
 void AppStartup() {
   gShutdownDone = false;
   if (!gStartupDone) {
-    TDefFileLocations locations;
-    locations.InitType(dflAppSub, false);
-    InitAppDirs(locations);
+    // Portable (folders beside the program) or installed (XDG folders), by the layout.
+    gLayout = DetectInstallLayout(AppDir());
+    gLocations = LocationsForLayout(gLayout);
+    InitAppDirs(gLocations);
+    CreatePrivateFolders(gLayout);  // a failure shows when the files are written
     if (!SetupTempDataDir(false)) SetTempDataDir("");
 
     TakeProgramLocale();
@@ -112,7 +118,9 @@ void AppStartup() {
   try {
     TMemIniFileRQ ini(GetDefAppNameAndPathEasy(dfgtIni));
     try {
-      InitLogFromIni(ini, lifFileProvider, cdpApp_Log, std::string());
+      InitLogFromIni(ini, lifFileProvider, gLocations.LogFileDefaultLocationX,
+                     gLocations.LogFileDefaultOverrideX);
+      EchoLogErrorsToStderr(AppLogCreate(), AppExeBaseName());
     } catch (...) {
       // A log that cannot be set up must not stop the program.
     }
@@ -162,6 +170,15 @@ void AppShutdown() {
     // Freeing the log is the last step; nothing can be reported any more.
   }
   gShutdownDone = true;
+}
+
+void AppStartupLogFolders() {
+  const std::string text = FoldersInUseText(gLayout, gLocations);
+  for (size_t pos = 0, end; pos < text.size(); pos = end + 1) {
+    end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (end > pos) AppLog(nullptr, 0, text.substr(pos, end - pos));
+  }
 }
 
 bool AppStartupDone() {

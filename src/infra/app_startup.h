@@ -12,6 +12,8 @@
 void AppStartup();
 // Why the last start-up could not read the settings file; empty when it could.
 std::string AppStartupSettingsError();
+// Logs the mode (portable or installed) and the folders the start-up chose, one line each.
+void AppStartupLogFolders();
 // Runs the shutdown routine; never throws. A second call does nothing.
 void AppShutdown();
 

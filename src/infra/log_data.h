@@ -28,6 +28,7 @@ enum TLogDataOpt : uint32_t {
   ldoForceDisplayOn = 1u << 3,
   ldoForceDisplayOff = 1u << 4,
   ldoForceThreadPrefix = 1u << 5,
+  ldoException = 1u << 6,  // logged by LogException: an error whatever its number
 };
 using TLogDataOpts = uint32_t;
 

@@ -61,7 +61,7 @@ void TLogRQBase::LogException(const std::exception& e, std::string_view text, in
     t += ExceptionClassName(e);
     t += ' ';
     t += e.what();
-    LogOpts(nullptr, errNr, t, kLogLevelNormal, 0);
+    LogOpts(nullptr, errNr, t, kLogLevelNormal, ldoException);
   } catch (...) {
     // Logging never fails its caller.
   }

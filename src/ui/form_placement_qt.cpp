@@ -33,7 +33,11 @@ std::string TQtFormPlacement::FormName() const {
 
 TFormRect TQtFormPlacement::Bounds() const {
   if (fPending) return *fPending;
-  return fWindow ? ToRect(fWindow->frameGeometry()) : TFormRect{};
+  if (!fWindow) return {};
+  // Full screen (kiosk): the placement to keep is the one the window returns to.
+  if (fWindow->isFullScreen() && fWindow->normalGeometry().isValid())
+    return ToRect(fWindow->normalGeometry());
+  return ToRect(fWindow->frameGeometry());
 }
 
 void TQtFormPlacement::SetBounds(const TFormRect& r) {

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 
 #include "infra/app_log.h"
+#include "infra/app_paths.h"
+#include "infra/log_stderr.h"
 
 namespace {
 bool gClosing = false;  // UI thread only
@@ -20,6 +22,7 @@ bool TQtMessageBox::HeadlessPlatform() {
 
 void TQtMessageBox::ShowErrorMessage(const std::string& text) {
   AppLog(nullptr, 0, "Message: " + text);
+  WriteStderrLine(AppExeBaseName(), text);  // for the journal when nobody sees the screen
   if (gClosing) return;  // nobody is going to read it: the program is stopping
   auto* box = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                               QString::fromStdString(text), QMessageBox::Ok, fParent);

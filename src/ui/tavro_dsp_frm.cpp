@@ -23,6 +23,7 @@
 #include "infra/app_startup.h"
 #include "infra/form_loader.h"
 #include "ui/design_menu.h"
+#include "ui/display_kiosk.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
 #include "ui/qt_message_box.h"
@@ -134,7 +135,10 @@ TMessageBoxService& TTavroDspFrm::Messages() {
 
 void TTavroDspFrm::FormCreate() {
   // 1. Start-up routine first: folders, number format, error tables, log.
-  if (fOptions.RunAppStartup) AppStartup();
+  if (fOptions.RunAppStartup) {
+    AppStartup();
+    AppStartupLogFolders();  // first lines of the log: where this run keeps its files
+  }
   ForceDir(LocalDataDir(), false);
   ForceDir(SettingsDir(), false);
 
@@ -184,6 +188,10 @@ void TTavroDspFrm::FormCreate() {
   CreateMediaView();
   wb1->hide();
   LayoutItemsArea();
+  // Screen choice, screen kept awake, cursor hiding: after the placement was read.
+  if (fOptions.Kiosk)
+    fKiosk = std::make_unique<TDisplayKiosk>(this, fFormPlacement.get(), fController->Settings(),
+                                             fOptions.Overrides);
   // 21. First server start once the window exists and the event loop runs. A single-shot
   // timer on the UI thread stands in for a sleeping helper thread: same effect, and nothing
   // can outlive the window.
@@ -202,6 +210,7 @@ void TTavroDspFrm::FormDestroy() {
   fController->btnTDSettingsHideAt = 0;
   // 3. While the window still has its geometry.
   SaveSettings();
+  fKiosk.reset();  // screen saver released, cursor back
   // 5. Servers stop before anything they hand work to is freed.
   fController->DestroyServers();
   fController->SetMediaPage(nullptr);
@@ -251,10 +260,9 @@ void TTavroDspFrm::LoadSettings() {
 
 void TTavroDspFrm::ReportSettingsReadError(const std::string& reason) {
   if (reason.empty()) return;
-  // Shown once, after the window is up; the file itself is kept (only a real save moves it
-  // aside).
+  // Shown once (and so also written to stderr), after the window is up; the file itself is
+  // kept (only a real save moves it aside).
   const std::string text = kSettingsUnreadableText + reason;
-  std::fprintf(stderr, "TavroDisplay: %s\n", text.c_str());
   QTimer::singleShot(0, this, [this, text] { Messages().ShowErrorMessage(text); });
 }
 

@@ -25,6 +25,7 @@ class TMediaSlot;
 class TSettingsPage;
 class TDesignMenu;
 class QGestureEvent;
+class TDisplayKiosk;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -51,6 +52,9 @@ struct TTavroDspFrmOptions {
   // Input-free time after which the settings page returns to the main page unsaved;
   // 0 = the standard 120 s.
   int SettingsPageUnattendedMs = 0;
+  // Chosen screen and full screen, screen kept awake, cursor hiding (the program; widget
+  // tests leave it off).
+  bool Kiosk = false;
 };
 
 // The start-up text of the display band.
@@ -123,6 +127,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QGraphicsDropShadowEffect* DisplayGlow() const { return glwfct1; }
   QGraphicsDropShadowEffect* ItemsGlow() const { return glwfct2; }
   QTimer* Timer() const { return tmr1; }
+  TDisplayKiosk* Kiosk() const { return fKiosk.get(); }
   QWidget* DisplayBand() const { return rctnglmain; }
   QWidget* DisplayBox() const { return rctnglDisplay; }
   QLabel* DisplayLabel() const { return txtDisplay; }
@@ -186,6 +191,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   std::unique_ptr<TMediaPage> fMediaPage;
   std::unique_ptr<TDesignMenu> tavdsputils;
   TSettingsPage* fSettingsPage = nullptr;
+  std::unique_ptr<TDisplayKiosk> fKiosk;
   std::string fSettingsFile;       // empty without a settings file
   TDisplaySettings fFileSettings;  // as loaded (before the command-line overrides)
   bool fDesignMode = false;        // not stored; the settings page switches it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "infra/cmd_line.h"
+#include "infra/tavro_version.h"
 
 namespace {
 
@@ -34,6 +35,57 @@ TEST(DisplayCmdOptions, HelpAndUsage) {
   std::string usage = DisplayUsageText("TavroDisplay");
   for (const char* opt : {"-formpos=", "-closewait=N", "-mode=", "-port=", "-code=", "-discport="})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayCmdOptions, ActionsVersionAndScreenOptions) {
+  struct TCase {
+    std::vector<std::string> args;
+    TDisplayAction action;
+  };
+  const TCase cases[] = {
+      {{"TavroDisplay"}, daRun},
+      {{"TavroDisplay", "--version"}, daVersion},
+      {{"TavroDisplay", "-port=1", "--list-screens"}, daListScreens},
+      {{"TavroDisplay", "--install-autostart"}, daInstallAutostart},
+      {{"TavroDisplay", "--remove-autostart"}, daRemoveAutostart},
+      {{"TavroDisplay", "--version", "--help"}, daHelp},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayActionFor(TCmdLineRQ(c.args)), c.action);
+  EXPECT_EQ(DisplayVersionText(), std::string("TavroDisplay ") + kTavroVersion);
+
+  TDisplayCmdOverrides o =
+      ReadDisplayCmdOptions(TCmdLineRQ({"TavroDisplay", "-screen=HDMI-1", "-fullscreen"}));
+  EXPECT_EQ(o.Screen, "HDMI-1");
+  EXPECT_TRUE(o.FullScreen);
+  o = ReadDisplayCmdOptions(TCmdLineRQ({"TavroDisplay"}));
+  EXPECT_FALSE(o.Screen);
+  EXPECT_FALSE(o.FullScreen);
+
+  std::string usage = DisplayUsageText("TavroDisplay", "Folders (x):\n");
+  for (const char* opt : {"-screen=", "-fullscreen", "--list-screens", "--install-autostart",
+                          "--remove-autostart", "--version", "Folders (x):"})
+    EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+}
+
+TEST(DisplayCmdOptions, BadScreenValuesAreRefused) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"TavroDisplay", "-screen=2"}, true},
+      {{"TavroDisplay", "-screen=HDMI-1"}, true},
+      {{"TavroDisplay"}, true},
+      {{"TavroDisplay", "-screen="}, false},
+      {{"TavroDisplay", "-screen=0"}, false},
+      {{"TavroDisplay", "-screen=999"}, false},
+      {{"TavroDisplay", "-screen"}, false},
+  };
+  for (const auto& [args, ok] : cases) {
+    std::string error;
+    EXPECT_EQ(CheckDisplayCmdOptions(TCmdLineRQ(args), error), ok) << args.back();
+    EXPECT_EQ(error.empty(), ok) << args.back() << ": " << error;
+  }
 }
 
 }  // namespace

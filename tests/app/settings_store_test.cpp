@@ -469,3 +469,31 @@ TEST_F(SettingsStoreTest, MissingFolderMakesSaveFailWithoutRaising) {
   TDisplaySettings s = Fresh();
   EXPECT_FALSE(SaveSettings(s, (dir / "no" / "such" / "x.ini").string()));
 }
+
+TEST_F(SettingsStoreTest, ScreenKeysReadAndWrittenOnlyWhenPresentOrChanged) {
+  TDisplaySettings s = Load();
+  EXPECT_EQ(s.Screen, "");
+  EXPECT_FALSE(s.FullScreen);
+  EXPECT_TRUE(s.KeepScreenOn);
+  ASSERT_TRUE(Save(s));
+  for (const char* key : {"Screen=", "FullScreen=", "KeepScreenOn="})
+    EXPECT_EQ(Read().find(key), std::string::npos) << key;
+
+  Write("[Settings]\r\nScreen= HDMI-1 \r\nFullScreen=ano\r\nKeepScreenOn=0\r\n");
+  s = Load();
+  EXPECT_EQ(s.Screen, "HDMI-1");
+  EXPECT_TRUE(s.FullScreen);
+  EXPECT_FALSE(s.KeepScreenOn);
+  s.Screen = "2";
+  ASSERT_TRUE(Save(s));
+  EXPECT_NE(Read().find("Screen=2\r\nFullScreen=1\r\nKeepScreenOn=0\r\n"), std::string::npos)
+      << Read();
+
+  // Changed from the defaults in a fresh file: written.
+  fs::remove(file);
+  s = Fresh();
+  s.FullScreen = true;
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_NE(Read().find("FullScreen=1\r\n"), std::string::npos);
+  EXPECT_EQ(Read().find("KeepScreenOn="), std::string::npos);
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "infra/code_page.h"
+#include "infra/tavro_version.h"
 #include "net/security_file.h"
 #include "net/security_file_summary.h"
 #include "net/tls_cert_info.h"
@@ -45,7 +46,8 @@ const char* const kMainHelp =
     "  info        show the certificates of a security file\n"
     "  selfsigned  make a new key and self-signed certificate into a security file\n"
     "\n"
-    "Run 'tavro-secfile <command> --help' for the options of a command.\n"
+    "Run 'tavro-secfile <command> --help' for the options of a command;\n"
+    "'tavro-secfile --version' prints the version.\n"
     "Exit codes: 0 done, 1 failure, 2 bad usage.\n";
 
 const char* const kCreateHelp =
@@ -322,6 +324,10 @@ int main(int argc, char** argv) {
   try {
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
       std::cout << kMainHelp;
+      return kExitOk;
+    }
+    if (cmd == "--version") {
+      std::cout << "tavro-secfile " << kTavroVersion << "\n";
       return kExitOk;
     }
     if (cmd == "create") return CmdCreate(argc, argv);

@@ -23,6 +23,7 @@ Usage:
   tavro-send encode doc --code CODE --line L1 ...
   tavro-send encode token CODE
   tavro-send encode code CODE
+  tavro-send --version
 
 Commands:
   discover   ask displays for their host, mode and port (UDP 37902)

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "infra/secured_text.h"
+#include "infra/tavro_version.h"
 #include "send_document.h"
 #include "send_escapes.h"
 #include "send_net.h"
@@ -132,6 +133,10 @@ int RunSend(const TSendOptions& options, std::ostream& out, std::ostream& err) {
 int RunSendArgs(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "tavro-send " << kTavroVersion << "\n";
+    return 0;
+  }
   TSendOptions options;
   try {
     options = ParseSendArgs(args);

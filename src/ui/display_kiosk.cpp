@@ -1,0 +1,45 @@
+#include "ui/display_kiosk.h"
+
+#include <QGuiApplication>
+
+#include "app/screen_choice.h"
+#include "infra/app_log.h"
+#include "infra/error_texts.h"
+#include "ui/cursor_hider.h"
+#include "ui/screen_placement.h"
+#include "ui/screen_saver_inhibit.h"
+
+TDisplayKiosk::TDisplayKiosk(QWidget* window, IFormPlacement* placement,
+                             const TDisplaySettings& settings,
+                             const TDisplayCmdOverrides& overrides) {
+  // The command line wins for this run; a bad value there never gets this far.
+  std::string error;
+  std::optional<TScreenWanted> wanted =
+      ParseScreenWanted(overrides.Screen.value_or(settings.Screen), &error);
+  if (!wanted) {
+    AppLog(nullptr, kErrApplication, "Screen=" + settings.Screen + ": " + error);
+    wanted = TScreenWanted{};
+  }
+  const bool fullScreen = overrides.FullScreen || settings.FullScreen;
+  if (!wanted->Empty() || fullScreen) {
+    fPlacement = new TScreenPlacement(window, placement, *wanted, fullScreen);
+    fPlacement->Start();
+  }
+  if (settings.KeepScreenOn)
+    fInhibit = std::make_unique<TScreenSaverInhibit>(QGuiApplication::applicationName(),
+                                                     QStringLiteral("Customer display is showing"));
+  fCursorHider = new TCursorHider(window);
+}
+
+TDisplayKiosk::~TDisplayKiosk() {
+  fInhibit.reset();
+  delete fCursorHider.data();  // shows the cursor again before the window goes
+}
+
+TScreenPlacement* TDisplayKiosk::Placement() const {
+  return fPlacement.data();
+}
+
+TCursorHider* TDisplayKiosk::CursorHider() const {
+  return fCursorHider.data();
+}

@@ -1,0 +1,82 @@
+// The display on a machine with two screens (Qt's offscreen platform with two configured
+// screens): the window goes to the screen chosen by name or number, full screen or with its
+// placement moved inside it, and the choice is not written to the settings file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/message_box.h"
+#include "common/test_support.h"
+#include "ui/display_kiosk.h"
+#include "ui/screen_placement.h"
+#include "ui/tavro_dsp_frm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TwoScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(QGuiApplication::screens().size(), 2); }
+  std::unique_ptr<TTavroDspFrm> Create(TDisplaySettings settings, TDisplayCmdOverrides o = {}) {
+    TTavroDspFrmOptions options;
+    options.DelayedServerStart = false;
+    options.RunAppStartup = false;
+    options.MessageBox = &fMessages;
+    options.Kiosk = true;
+    options.Overrides = o;
+    settings.KeepScreenOn = false;  // no session bus here
+    settings.DiscoveryPort = testsupport::FreeUdpPort();
+    auto frm = std::make_unique<TTavroDspFrm>(settings, options);
+    frm->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    return frm;
+  }
+  TRecordingMessageBox fMessages;
+};
+
+TEST_F(TwoScreensTest, ListsBothScreens) {
+  std::string text = ScreenListText(QtScreenInfos(QGuiApplication::screens()));
+  EXPECT_EQ(text, "1: Left 800x600+0+0 (primary)\n2: Right 1024x768+800+0\n");
+}
+
+TEST_F(TwoScreensTest, FullScreenOnTheScreenChosenByName) {
+  TDisplaySettings s;
+  s.Screen = "Right";
+  s.FullScreen = true;
+  auto frm = Create(s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frm->isFullScreen(); }, 2000));
+  EXPECT_EQ(frm->screen()->name(), "Right");
+  EXPECT_EQ(frm->geometry(), QRect(800, 0, 1024, 768));
+  EXPECT_EQ(frm->Kiosk()->Placement()->Chooser().CurrentScreen(), "Right");
+}
+
+TEST_F(TwoScreensTest, CommandLineNumberMovesThePlacementInsideTheScreen) {
+  TDisplaySettings s;
+  s.Screen = "Left";
+  TDisplayCmdOverrides o;
+  o.Screen = "2";
+  auto frm = Create(s, o);
+  EXPECT_EQ(frm->screen()->name(), "Right");
+  EXPECT_FALSE(frm->isFullScreen());
+  // The design size, centred on the second screen.
+  QRect g = frm->frameGeometry();
+  EXPECT_TRUE(QRect(800, 0, 1024, 768).contains(g)) << g.x() << "," << g.y();
+  EXPECT_EQ(g.size(), QSize(799, 567));
+}
+
+TEST_F(TwoScreensTest, MissingScreenFallsBackToThePrimary) {
+  TDisplaySettings s;
+  s.Screen = "HDMI-9";
+  s.FullScreen = true;
+  auto frm = Create(s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frm->isFullScreen(); }, 2000));
+  EXPECT_EQ(frm->screen()->name(), "Left");
+  EXPECT_EQ(frm->geometry(), QRect(0, 0, 800, 600));
+}
+
+}  // namespace
