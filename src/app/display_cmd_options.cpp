@@ -1,6 +1,10 @@
 #include "app/display_cmd_options.h"
 
+#include <charconv>
+#include <span>
+
 #include "app/screen_choice.h"
+#include "app/settings_page_rules.h"
 #include "infra/cmd_line.h"
 #include "infra/code_page.h"
 #include "infra/ini_values.h"
@@ -17,7 +21,8 @@ std::string DisplayUsageText(const std::string& programName, const std::string& 
          "                            (left, top, width, height, border, reserved, percent\n"
          "                            flag; sizes may end with %)\n"
          "  -closewait=N              wait N seconds at shutdown before the process ends\n"
-         "  -mode=udp|tcp|http        server mode (default: ServerMode of the settings file)\n"
+         "  -mode=udp|tcp|http        server mode; http (also written https) is HTTPS\n"
+         "                            (default: ServerMode of the settings file)\n"
          "  -port=N                   display port (default: ServerPort, 9110)\n"
          "  -code=123-456             access code documents must carry (default: SecuredHash)\n"
          "  -discport=N               discovery port (default 37902)\n"
@@ -69,7 +74,96 @@ std::string DisplayVersionText() {
   return std::string("TavroDisplay ") + kTavroVersion;
 }
 
+namespace {
+
+// Options of this program given with "--" (the Windows-style ones may take it too).
+constexpr std::string_view kOwnOptions[] = {
+    "help", "version",  "list-screens", "install-autostart", "remove-autostart", "mode",     "port",
+    "code", "discport", "screen",       "fullscreen",        "formpos",          "closewait"};
+// Options Qt reads from the command line (it takes "--name" as "-name" too).
+constexpr std::string_view kToolkitOptions[] = {"platform",      "platformpluginpath",
+                                                "platformtheme", "plugin",
+                                                "qmljsdebugger", "qwindowgeometry",
+                                                "qwindowicon",   "qwindowtitle",
+                                                "reverse",       "session",
+                                                "style",         "stylesheet",
+                                                "widgetcount",   "display",
+                                                "geometry",      "title",
+                                                "name",          "visual",
+                                                "ncols",         "cmap",
+                                                "nograb",        "dograb",
+                                                "sync",          "fn",
+                                                "font",          "bg",
+                                                "background",    "fg",
+                                                "foreground",    "btn",
+                                                "button",        "im",
+                                                "inputstyle",    "testability"};
+// Everything after this one is the web view's (Chromium switches).
+constexpr std::string_view kWebEngineArgs = "--webEngineArgs";
+
+bool Known(std::string_view name, std::span<const std::string_view> list) {
+  for (std::string_view k : list)
+    if (AsciiIEquals(name, k)) return true;
+  return false;
+}
+
+// A port option's value: 1..65535, nothing else.
+bool CheckPortValue(const TCmdLineRQ& cmd, const char* name, std::string& error) {
+  std::string text;
+  if (cmd.IsThereSwitch(name) && !cmd.GetCmdValueEx(name, text)) {
+    error = std::string("-") + name + " needs a value: -" + name + "=N (1..65535)";
+    return false;
+  }
+  if (!cmd.GetCmdValueEx(name, text)) return true;
+  const std::string t = IniTrim(text);
+  int64_t v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v < 1 || v > 65535) {
+    error = std::string("-") + name + "=" + text + ": not a port (1..65535)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<TTDServerMode> ServerModeFromCmdText(std::string_view text) {
+  const std::string m = AsciiLower(IniTrim(text));
+  if (m == "udp") return tdsmUDP;
+  if (m == "tcp") return tdsmTCP;
+  if (m == "http" || m == "https") return tdsmHTTP;  // the HTTP mode is HTTPS
+  return std::nullopt;
+}
+
 bool CheckDisplayCmdOptions(const TCmdLineRQ& cmd, std::string& error) {
+  // A typo such as --fullscren would otherwise start a second display silently.
+  for (int i = 1; i < cmd.Count(); ++i) {
+    const std::string& p = cmd.Parts()[i];
+    if (p == kWebEngineArgs) break;
+    if (p.size() < 3 || !p.starts_with("--")) continue;
+    std::string_view name = std::string_view(p).substr(2);
+    name = name.substr(0, name.find_first_of("=:"));
+    if (!Known(name, kOwnOptions) && !Known(name, kToolkitOptions)) {
+      error = "unknown option " + p + " (see --help)";
+      return false;
+    }
+  }
+  std::string mode;
+  if (cmd.IsThereSwitch("mode") && !cmd.GetCmdValueEx("mode", mode)) {
+    error = "-mode needs a value: -mode=udp, -mode=tcp or -mode=http";
+    return false;
+  }
+  if (cmd.GetCmdValueEx("mode", mode) && !ServerModeFromCmdText(mode)) {
+    error = "-mode=" + mode + ": expected udp, tcp or http (https is the same as http)";
+    return false;
+  }
+  if (!CheckPortValue(cmd, "port", error) || !CheckPortValue(cmd, "discport", error)) return false;
+  std::string code;
+  if (cmd.GetCmdValueEx("code", code) && !code.empty() && !IsAccessCodeForm(code)) {
+    // The typed text may be a mistyped real code: not repeated here.
+    error = "-code: an access code has the form 123-456 (digits, the first of each group 1-9)";
+    return false;
+  }
   std::string screen;
   if (cmd.IsThereSwitch("screen")) {
     error = "-screen needs a value: -screen=NAME or -screen=N (see --list-screens)";
@@ -92,13 +186,8 @@ bool CheckDisplayCmdOptions(const TCmdLineRQ& cmd, std::string& error) {
 TDisplayCmdOverrides ReadDisplayCmdOptions(const TCmdLineRQ& cmd) {
   TDisplayCmdOverrides o;
   std::string mode;
-  if (cmd.GetCmdValueEx("mode", mode)) {
-    std::string m = AsciiLower(mode);
-    o.ServerMode = m == "udp"    ? tdsmUDP
-                   : m == "tcp"  ? tdsmTCP
-                   : m == "http" ? tdsmHTTP
-                                 : tdsmUnknown;
-  }
+  if (cmd.GetCmdValueEx("mode", mode))
+    o.ServerMode = ServerModeFromCmdText(mode).value_or(tdsmUnknown);
   if (cmd.IsThereValue("port"))
     o.ServerPort = static_cast<uint16_t>(cmd.GetCmdValueI("port", kDefaultServerPort));
   std::string code;

@@ -26,7 +26,12 @@ enum TDisplayAction {
 TDisplayAction DisplayActionFor(const TCmdLineRQ& cmd);
 // "TavroDisplay 2.0.0".
 std::string DisplayVersionText();
-// Checks the options whose bad values must stop the start (-screen=); false with the reason.
+// "udp", "tcp", "http" and "https" (the HTTP mode is HTTPS), without regard to case.
+std::optional<TTDServerMode> ServerModeFromCmdText(std::string_view text);
+// Checks the options whose bad values must stop the start (exit code 2): -mode, -port,
+// -code, -discport and -screen values, and "--" options that neither this program nor Qt
+// reads (after --webEngineArgs everything is the web view's). Single-dash unknown options
+// are ignored. False with the reason.
 bool CheckDisplayCmdOptions(const TCmdLineRQ& cmd, std::string& error);
 
 // -mode=udp|tcp|http, -port=N, -code=123-456, -discport=N as given on the command line.

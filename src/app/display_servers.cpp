@@ -1,6 +1,9 @@
 #include "app/display_servers.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app/foreign_protocol.h"
 #include "infra/app_log.h"
@@ -23,6 +26,22 @@ std::string_view Trim(std::string_view s) {
 }
 
 }  // namespace
+
+std::string StartFailureReason(int systemError, const std::string& text) {
+  switch (systemError) {
+    case 0:
+      return {};
+    case EADDRINUSE:
+      return ": port už používá jiný program (možná další displej)";
+    case EACCES:
+    case EPERM:
+      return ": přístup odepřen (port pod 1024 smí otevřít jen správce)";
+    case EADDRNOTAVAIL:
+      return ": adresa není na tomto počítači k dispozici";
+    default:
+      return text.empty() ? std::string() : ": " + text;
+  }
+}
 
 void SplitContentType(std::string_view header, std::string& mediaType, std::string& charset) {
   mediaType.clear();
@@ -231,24 +250,30 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
   switch (settings.TD_ServerMode) {
     case tdsmUDP:
       d.UDP.SetPortInt(settings.TD_ServerPort);
+      d.UDP.ClearLastError();
       if (d.UDP.TrySetActive(true)) {
         d.Disc.ServerModeReturned = slmUDP;
         d.Disc.ServerPortReturned = d.UDP.PortInt();
         d.Disc.Start();
         return true;
       }
-      messages.ShowErrorMessage("Nelze aktivovat UDP server na portu " + d.UDP.PortStr());
+      messages.ShowErrorMessage(
+          "Nelze aktivovat UDP server na portu " + d.UDP.PortStr() +
+          StartFailureReason(d.UDP.LastSystemError(), d.UDP.LastSystemErrorText()));
       return false;
     case tdsmTCP:
       d.TCP.SetPortInt(settings.TD_ServerPort);
       d.TCP.ServerBase().SetIdleEvictionCap(settings.TcpMaxConnections);
+      d.TCP.ClearLastError();
       if (d.TCP.TrySetActive(true)) {
         d.Disc.ServerModeReturned = slmTCP;
         d.Disc.ServerPortReturned = d.TCP.PortInt();
         d.Disc.Start();
         return true;
       }
-      messages.ShowErrorMessage("Nelze aktivovat TCP server na portu " + d.TCP.PortStr());
+      messages.ShowErrorMessage(
+          "Nelze aktivovat TCP server na portu " + d.TCP.PortStr() +
+          StartFailureReason(d.TCP.LastSystemError(), d.TCP.LastSystemErrorText()));
       return false;
     case tdsmHTTP: {
       d.HTTP.SCProcessAuthTokenHash(BearerTokenText(settings.TD_DataSecurityCode), alvmClearAndSet);
@@ -258,14 +283,27 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
         messages.ShowErrorMessage("Nelze aktivovat HTTP server, chybí " + fSecurityFile);
         return false;
       }
-      if (d.HTTP.TrySetSCServerActive(true)) {
+      // A file that exists but cannot be read would only make every handshake fail.
+      std::ifstream probe(fSecurityFile, std::ios::binary);
+      const int err = probe ? (probe.peek(), probe.bad() ? errno : 0) : errno;
+      if (err != 0 || std::filesystem::is_directory(fSecurityFile, ec)) {
+        messages.ShowErrorMessage("Nelze aktivovat HTTP server, nelze přečíst " + fSecurityFile +
+                                  ": " + (err != 0 ? std::strerror(err) : "it is a folder"));
+        return false;
+      }
+      d.HTTP.ClearLastError();
+      std::string httpError;
+      if (d.HTTP.SetSCServerActiveEx(true, false, httpError)) {
         d.Disc.ServerModeReturned = slmHTTP;
         d.Disc.ServerPortReturned = d.HTTP.SCServerListenPort();
         d.Disc.Start();
         return true;
       }
-      messages.ShowErrorMessage("Nelze aktivovat HTTP server na portu " +
-                                std::to_string(d.HTTP.SCServerListenPort()));
+      messages.ShowErrorMessage(
+          "Nelze aktivovat HTTP server na portu " + std::to_string(d.HTTP.SCServerListenPort()) +
+          (d.HTTP.LastSystemError() != 0
+               ? StartFailureReason(d.HTTP.LastSystemError(), d.HTTP.LastSystemErrorText())
+               : StartFailureReason(-1, httpError)));
       return false;
     }
     default:

@@ -27,6 +27,10 @@ enum class THttpPayloadCheck { hpcEmpty204, hpcBadRequest400, hpcAccept };
 // out, other parameters kept) must be "application/xml" and its charset "utf-8" (both
 // without regard to case), else 400; otherwise accept. contentLength -1 = header missing.
 THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view contentTypeHeader);
+// What follows a start failure's message: ": " and why, in words for the person setting the
+// display up (a port in use, no permission), else the system's or library's text; empty when
+// nothing is known (systemError 0). systemError -1: only the text is known.
+std::string StartFailureReason(int systemError, const std::string& text);
 // Splits a Content-Type value into the media type without the charset parameter and the
 // charset (unquoted).
 void SplitContentType(std::string_view header, std::string& mediaType, std::string& charset);

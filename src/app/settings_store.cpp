@@ -13,6 +13,7 @@
 #include "infra/code_page.h"
 #include "infra/form_loader.h"
 #include "infra/ini_values.h"
+#include "infra/log_stderr.h"
 #include "infra/secured_text.h"
 
 namespace {
@@ -72,6 +73,18 @@ TTDServerMode ServerModeFromName(std::string_view name) {
   return tdsmUDP;
 }
 
+void ReportUnknownServerMode(std::string_view text) {
+  const std::string t = IniTrim(text);
+  if (t.empty() || ServerModeName(ServerModeFromName(t)) == AsciiLower(t)) return;
+  // Existing files may rely on unknown text meaning UDP; the person who wrote "https" (the
+  // natural guess) learns why the display listens for UDP.
+  const std::string line = "[Settings] ServerMode=" + t +
+                           " is not a server mode: running UDP (ServerMode=http selects HTTPS, "
+                           "udp and tcp the others)";
+  AppLog(nullptr, 0, line);
+  WriteStderrLine(AppExeBaseName(), line);
+}
+
 bool ParseSecuredTextKey(std::string_view text, uint32_t& key) {
   std::string t = IniTrim(text);
   std::string_view v = t;
@@ -124,7 +137,9 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
 
   s.TD_ServerPort =
       static_cast<uint16_t>(ini->ReadInteger(kSettings, "ServerPort", kDefaultServerPort) & 0xFFFF);
-  s.TD_ServerMode = ServerModeFromName(ini->ReadString(kSettings, "ServerMode", ""));
+  const std::string modeText = ini->ReadString(kSettings, "ServerMode", "");
+  s.TD_ServerMode = ServerModeFromName(modeText);
+  ReportUnknownServerMode(modeText);
   s.TD_DataSecurityCode.clear();
   if (auto code = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", "")))
     s.TD_DataSecurityCode = *code;

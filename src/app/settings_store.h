@@ -28,6 +28,9 @@ std::string_view ServerModeName(TTDServerMode mode);
 TTDServerMode ServerModeFromName(std::string_view name);
 // SecuredTextKey text: 1 to 8 hexadecimal digits, optional "$", "0x" or "x" in front.
 bool ParseSecuredTextKey(std::string_view text, uint32_t& key);
+// Logs and prints a ServerMode text that names no mode (and so runs UDP); empty text and
+// the mode names pass silently.
+void ReportUnknownServerMode(std::string_view text);
 std::string SecuredTextKeyText(uint32_t key);  // 8 upper-case digits
 
 // The settings file: SettingsDir + AppExeBaseName + ".ini".

@@ -1,9 +1,12 @@
 #include "infra/app_paths.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -298,6 +301,25 @@ std::string GetDefAppNameAndPathEasy(TDefFileGetType aType) {
 
 void GetDefAppNameAndPath(TDefFileGetType aType, std::string& apath, std::string& afilenameonly) {
   DefFileLocations().GetDefAppNameAndPath(aType, apath, afilenameonly);
+}
+
+std::string FolderNotWritableReason(const std::string& folder) {
+  if (folder.empty()) return {};
+  std::error_code ec;
+  fs::path dir(folder);
+  while (!dir.empty() && !fs::exists(dir, ec)) {
+    fs::path parent = dir.parent_path();
+    if (parent == dir) break;
+    dir = parent;
+  }
+  if (dir.empty()) dir = ".";
+  if (!fs::is_directory(dir, ec)) return dir.string() + " is not a folder";
+  const std::string probe = (dir / (".write_test_" + std::to_string(::getpid()))).string();
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return dir.string() + ": " + std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
 }
 
 bool ForceDir(const std::string& folder, bool raiseOnError) {

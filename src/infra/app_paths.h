@@ -76,6 +76,10 @@ std::string UserBackupDir();
 std::string UserExportDir();
 std::string UserImportDir();
 std::string LogDir();
+// Why files cannot be created in `folder` (a folder that does not exist yet is judged by the
+// nearest one that does, and is not created); empty when they can. Tries a real file, so it
+// holds for root and read-only mounts alike.
+std::string FolderNotWritableReason(const std::string& folder);
 void SetLogDir(const std::string& folder);  // set by the log set-up from the log file path
 std::string TempDataDir();                  // empty when no candidate passed the write test
 void SetTempDataDir(const std::string& folder);

@@ -1,5 +1,7 @@
 #include "net/endpoint_base.h"
 
+#include <boost/system/system_error.hpp>
+
 #include <charconv>
 
 void TNetBaseRQ::DisableLogEvents() {
@@ -61,7 +63,28 @@ void TNetBaseRQ::LogP(int32_t errNr, std::string_view text) const {
 }
 
 void TNetBaseRQ::LogError(std::string_view tag, const std::exception& e, int32_t errNr) const {
+  if (const auto* se = dynamic_cast<const boost::system::system_error*>(&e)) {
+    std::lock_guard lock(fLogLock);
+    fLastSystemError = se->code().value();
+    fLastSystemErrorText = se->code().message();
+  }
   LogError(tag, ExceptionClassName(e), e.what(), errNr);
+}
+
+int TNetBaseRQ::LastSystemError() const {
+  std::lock_guard lock(fLogLock);
+  return fLastSystemError;
+}
+
+std::string TNetBaseRQ::LastSystemErrorText() const {
+  std::lock_guard lock(fLogLock);
+  return fLastSystemErrorText;
+}
+
+void TNetBaseRQ::ClearLastError() {
+  std::lock_guard lock(fLogLock);
+  fLastSystemError = 0;
+  fLastSystemErrorText.clear();
 }
 
 void TNetBaseRQ::LogError(std::string_view tag, std::string_view className,

@@ -54,9 +54,16 @@ class TNetBaseRQ {
   void LogError(std::string_view tag, const std::exception& e, int32_t errNr) const;
   void LogError(std::string_view tag, std::string_view className, std::string_view message,
                 int32_t errNr) const;
+  // The system error (errno) of the last exception logged by LogError, 0 when it carried
+  // none, and its system text; ClearLastError before a switch that may fail.
+  int LastSystemError() const;
+  std::string LastSystemErrorText() const;
+  void ClearLastError();
 
  private:
   mutable std::mutex fLogLock;
+  mutable int fLastSystemError = 0;
+  mutable std::string fLastSystemErrorText;
   std::string fLogConInfo;
   std::string fLogDescription;
 };

@@ -196,6 +196,16 @@ beast::tcp_stream& THttpConnection::Lowest() {
   return fTls ? beast::get_lowest_layer(*fTls) : *fPlain;
 }
 
+namespace {
+// OpenSSL's reason ("wrong version number" for plain HTTP, "no shared cipher", ...), or the
+// socket's ("end of stream" for a client that gave up).
+std::string HandshakeFailureText(const boost::system::error_code& ec) {
+  if (ec == asio::error::operation_aborted || ec == beast::error::timeout)
+    return "no handshake in time";
+  return ec.message();
+}
+}  // namespace
+
 void THttpConnection::CloseNow() {
   boost::system::error_code ec;
   auto& sock = Lowest().socket();
@@ -224,6 +234,8 @@ asio::awaitable<void> THttpConnection::Session() {
       Lowest().expires_at(
           std::min(fAccepted + fServer.Timeouts.Handshake, fAccepted + HeadTimeout()));
       auto [ec] = co_await fTls->async_handshake(asio::ssl::stream_base::server, kTuple);
+      if (ec && !fCancelled)
+        fServer.Refused(fClient.RemoteIP, "TLS handshake failed: " + HandshakeFailureText(ec));
       if (!ec && !fCancelled) co_await Serve(*fTls);
     } else {
       co_await Serve(*fPlain);
@@ -393,6 +405,7 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
       fServer.Refused(ri.RemoteIP, "no credentials");
     } else if (!fServer.ClientAllowed(ri.RemoteIP)) {
       rs.SetResponseNo(403);
+      fServer.Refused(ri.RemoteIP, "403, address not among the allowed clients");
     } else {
       if (logReq)
         fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
@@ -475,6 +488,27 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
       rs.SetResponseNo(503);
       rs.CustomHeaders.emplace_back("Retry-After", "1");
       fServer.Refused(ri.RemoteIP, "bodies in progress over the memory budget, answered 503");
+    }
+    // What an admin needs to see when a register's requests never arrive.
+    if (!handled || rs.ResponseNo == 400) {
+      switch (rs.ResponseNo) {
+        case 400:
+          fServer.Refused(ri.RemoteIP,
+                          "400, not a display payload (Content-Type must be "
+                          "application/xml; charset=utf-8)");
+          break;
+        case 404:
+          fServer.Refused(ri.RemoteIP, "404, no such endpoint: " + ri.Document);
+          break;
+        case 405:
+          fServer.Refused(ri.RemoteIP, "405, method " + ri.Command + " not allowed");
+          break;
+        case 413:
+          fServer.Refused(ri.RemoteIP, "413, body over the size limit");
+          break;
+        default:
+          break;
+      }
     }
     // The body is done with: free it now, not when the connection next reads.
     const bool bigBody = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},

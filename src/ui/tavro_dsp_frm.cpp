@@ -22,6 +22,7 @@
 #include "infra/app_paths.h"
 #include "infra/app_startup.h"
 #include "infra/form_loader.h"
+#include "infra/log_stderr.h"
 #include "ui/design_menu.h"
 #include "ui/display_kiosk.h"
 #include "ui/form_placement_qt.h"
@@ -141,6 +142,7 @@ void TTavroDspFrm::FormCreate() {
   }
   ForceDir(LocalDataDir(), false);
   ForceDir(SettingsDir(), false);
+  if (fOptions.RunAppStartup) ReportUnwritableFolders();
 
   fMeasurer = std::make_unique<TQtTextMeasurer>();
   fMessageBox = std::make_unique<TQtMessageBox>(this);
@@ -256,6 +258,20 @@ void TTavroDspFrm::LoadSettings() {
   int_display_height = s.DisplayHeight;
   PaintColors(s.Colors);
   setWindowFlag(Qt::WindowStaysOnTopHint, s.AlwaysOnTop);
+}
+
+void TTavroDspFrm::ReportUnwritableFolders() {
+  // Said once at start: otherwise settings are silently not saved and the log stays empty.
+  const std::pair<const char*, std::string> folders[] = {{"settings", SettingsDir()},
+                                                         {"log", LogDir()}};
+  for (const auto& [what, dir] : folders) {
+    const std::string reason = FolderNotWritableReason(dir);
+    if (reason.empty()) continue;
+    const std::string line =
+        std::string("The ") + what + " folder cannot be written (" + reason + ")";
+    AppLog(nullptr, 0, line);
+    WriteStderrLine(AppExeBaseName(), line);
+  }
 }
 
 void TTavroDspFrm::ReportSettingsReadError(const std::string& reason) {

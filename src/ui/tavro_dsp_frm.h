@@ -159,6 +159,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void CreateFormLoader();  // step 14: window placement loader
   void LoadSettings();      // step 17 (SaveSettings: FormDestroy step 3)
   void ReportSettingsReadError(const std::string& reason);
+  void ReportUnwritableFolders();
   void CreateMediaView();  // step 20: the media page's browser in wb1
 
   // TDisplayView

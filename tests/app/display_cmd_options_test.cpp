@@ -23,9 +23,54 @@ TEST(DisplayCmdOptions, MissingOptionsKeepDefaultsAndUnknownModeIsReported) {
   EXPECT_EQ(s.TD_ServerMode, tdsmUDP);
   EXPECT_EQ(s.TD_ServerPort, 9110);
   EXPECT_EQ(s.DiscoveryPort, 37902);
+  // Refused before the start (CheckDisplayCmdOptions); read as they are, they change nothing
+  // a bad run could rely on.
   ApplyDisplayCmdOptions(TCmdLineRQ({"TavroDisplay", "-mode=serial", "-port=x"}), s);
   EXPECT_EQ(s.TD_ServerMode, tdsmUnknown);
   EXPECT_EQ(s.TD_ServerPort, 9110);
+  ApplyDisplayCmdOptions(TCmdLineRQ({"TavroDisplay", "-mode=HTTPS"}), s);
+  EXPECT_EQ(s.TD_ServerMode, tdsmHTTP);  // the HTTP mode is HTTPS: the natural guess works
+}
+
+// Values of this program's own options are checked before the start (exit code 2);
+// formpos and closewait keep their lenient rules; single-dash unknown options are ignored,
+// "--" ones that neither this program nor Qt reads are refused (a typo must not start a
+// second display silently).
+TEST(DisplayCmdOptions, BadValuesAndUnknownDoubleDashOptionsAreRefused) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"-mode=udp", "-port=9110", "-code=123-456", "-discport=37902"}, nullptr},
+      {{"-mode=https"}, nullptr},
+      {{"/mode:TCP", "/port:65535"}, nullptr},
+      {{"-code="}, nullptr},  // no code for this run
+      {{"-formpos=abc", "-closewait=x"}, nullptr},
+      {{"-whatever=1", "-reverse"}, nullptr},
+      {{"--platform", "offscreen", "--style=fusion", "--qwindowgeometry", "10x10"}, nullptr},
+      {{"--help"}, nullptr},
+      {{"--webEngineArgs", "--disable-gpu", "--anything"}, nullptr},
+      {{"-mode=ftp"}, "-mode=ftp: expected udp, tcp or http"},
+      {{"-mode"}, "-mode needs a value"},
+      {{"-port=99999"}, "-port=99999: not a port (1..65535)"},
+      {{"-port=abc"}, "-port=abc: not a port"},
+      {{"-port=0"}, "-port=0: not a port"},
+      {{"-port"}, "-port needs a value"},
+      {{"-discport=70000"}, "-discport=70000: not a port"},
+      {{"-code=12345"}, "-code: an access code has the form 123-456"},
+      {{"-code=023-456"}, "-code: an access code has the form"},
+      {{"--fullscren"}, "unknown option --fullscren (see --help)"},
+      {{"--port-x=1"}, "unknown option --port-x=1"},
+  };
+  for (const auto& [args, errPart] : cases) {
+    std::vector<std::string> argv = {"TavroDisplay"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string error;
+    const bool ok = CheckDisplayCmdOptions(TCmdLineRQ(argv), error);
+    EXPECT_EQ(ok, errPart == nullptr) << args.front() << ": " << error;
+    if (errPart) EXPECT_NE(error.find(errPart), std::string::npos) << error;
+  }
+  // A refused code is not repeated in the message: it may be a mistyped real one.
+  std::string error;
+  CheckDisplayCmdOptions(TCmdLineRQ({"TavroDisplay", "-code=987-65"}), error);
+  EXPECT_EQ(error.find("987-65"), std::string::npos) << error;
 }
 
 TEST(DisplayCmdOptions, HelpAndUsage) {

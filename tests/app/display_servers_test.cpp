@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include <boost/asio.hpp>
 #include <chrono>
 #include <filesystem>
@@ -86,7 +89,10 @@ TEST_F(DisplayServersTest, UdpPortInUse) {
   uint16_t port = blocker.local_endpoint().port();
   EXPECT_FALSE(Restart(tdsmUDP, port));
   ASSERT_EQ(messages.Messages.size(), 1u);
-  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat UDP server na portu " + std::to_string(port));
+  // The display's text, then why: the person setting it up learns that another program
+  // (perhaps a second display) holds the port.
+  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat UDP server na portu " + std::to_string(port) +
+                                      ": port už používá jiný program (možná další displej)");
   EXPECT_FALSE(DiscoveryActive());
   EXPECT_EQ(view.DisplayText, "START\r\nTEXT");
 }
@@ -97,8 +103,34 @@ TEST_F(DisplayServersTest, TcpPortInUse) {
   uint16_t port = blocker.local_endpoint().port();
   EXPECT_FALSE(Restart(tdsmTCP, port));
   ASSERT_EQ(messages.Messages.size(), 1u);
-  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat TCP server na portu " + std::to_string(port));
+  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat TCP server na portu " + std::to_string(port) +
+                                      ": port už používá jiný program (možná další displej)");
   EXPECT_FALSE(DiscoveryActive());
+}
+
+TEST(StartFailureReason, WordsForTheCommonCausesElseTheSystemText) {
+  EXPECT_EQ(StartFailureReason(0, "ignored"), "");
+  EXPECT_EQ(StartFailureReason(EADDRINUSE, "Address already in use"),
+            ": port už používá jiný program (možná další displej)");
+  EXPECT_EQ(StartFailureReason(EACCES, "Permission denied"),
+            ": přístup odepřen (port pod 1024 smí otevřít jen správce)");
+  EXPECT_EQ(StartFailureReason(ENOBUFS, "No buffer space available"),
+            ": No buffer space available");
+  EXPECT_EQ(StartFailureReason(-1, "key does not match"), ": key does not match");
+  EXPECT_EQ(StartFailureReason(-1, ""), "");
+}
+
+// A security file that is there but cannot be read is reported at start, not as a server
+// whose every handshake fails.
+TEST_F(DisplayServersTest, UnreadableSecurityFileIsReportedAtStart) {
+  std::filesystem::create_directories(ctl->Servers()->SecurityFile());
+  EXPECT_FALSE(Restart(tdsmHTTP, FreeTcpPort()));
+  ASSERT_EQ(messages.Messages.size(), 1u);
+  EXPECT_EQ(messages.Messages[0].rfind(
+                "Nelze aktivovat HTTP server, nelze přečíst " + ctl->Servers()->SecurityFile(), 0),
+            0u)
+      << messages.Messages[0];
+  std::filesystem::remove(ctl->Servers()->SecurityFile());
 }
 
 TEST_F(DisplayServersTest, HttpWithoutSecurityFile) {
