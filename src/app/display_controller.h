@@ -14,6 +14,7 @@
 #include "app/display_view.h"
 #include "app/media_page.h"
 #include "app/message_box.h"
+#include "app/pole_inputs.h"
 #include "app/text_fit.h"
 
 class TDisplayServers;
@@ -61,6 +62,12 @@ class TDisplayController {
   // False only when the payload's text is not an XML document (pole text follows).
   bool ProcessDisplayDocument(std::string_view payload);
 
+  // --- pole-display inputs ---
+  // One read from the serial port.
+  void ProcessSerialData(std::string_view bytes);
+  // Moves scrolling, blinking and the self-test of the pole display on (a short UI timer).
+  void PoleTick();
+
   // --- text layout ---
   void ShowDisplayText(std::string_view text);
   void ShowItemsText(std::string_view text);
@@ -107,6 +114,7 @@ class TDisplayController {
 
  private:
   void ApplyDocument(std::string_view text);
+  void ShowPoleScreen(const TPoleScreen& screen);
 
   TDisplayView& fView;
   TTextMeasurer& fMeasurer;
@@ -117,4 +125,7 @@ class TDisplayController {
   std::string fItemsText;
   std::unique_ptr<TDisplayServers> fServers;
   TMediaPage* fMediaPage = nullptr;
+  TPoleInputs fPole;
+  std::string fPoleText;         // the band text the pole inputs showed last
+  int fDisplayBrightness = 100;  // percent
 };

@@ -8,6 +8,7 @@
 #include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
+#include "net/serial_port_reader.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
 #include "net/ui_hand_over.h"
@@ -75,6 +76,13 @@ struct TDisplayServers::TImpl {
   TTCPServerRQBaseIndy TCP;
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
+  // Serial input: every read is handed to the user-interface thread like a TCP read.
+  TUiHandOver SerialHandOver{Dispatcher};
+  TPayloadProc OnSerial;
+  TSerialPortReader Serial{[this](std::string_view bytes) {
+    std::string data(bytes);
+    if (OnSerial) SerialHandOver.Run([this, &data] { OnSerial(data); });
+  }};
 
   // UDPDataAvailable: the UDP server already delivers on the user-interface thread.
   void UDPDataAvailable(const TBytes& data) {
@@ -165,11 +173,23 @@ void TDisplayServers::StopAll() {
   fImpl->HTTP.TrySetSCServerActive(false);
   fImpl->HttpHandOver.Reset();
   fImpl->Disc.Stop();
+  fImpl->SerialHandOver.Abort();
+  fImpl->Serial.Stop();
+  fImpl->SerialHandOver.Reset();
+}
+
+void TDisplayServers::SetSerialSink(TPayloadProc onSerial) {
+  fImpl->OnSerial = std::move(onSerial);
+}
+
+bool TDisplayServers::SerialRunning() const {
+  return fImpl->Serial.Running();
 }
 
 bool TDisplayServers::Restart(const TDisplaySettings& settings, TMessageBoxService& messages) {
   TImpl& d = *fImpl;
   StopAll();
+  d.Serial.Start(settings.Pole.Serial);  // beside the network server, whatever becomes of it
   if (!IsValidPort(settings.TD_ServerPort)) {
     messages.ShowErrorMessage("Nelze aktivovat server na portu " +
                               std::to_string(settings.TD_ServerPort));

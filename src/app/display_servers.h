@@ -48,6 +48,10 @@ class TDisplayServers {
   // go to `messages` with the display's texts. True when a server runs afterwards.
   bool Restart(const TDisplaySettings& settings, TMessageBoxService& messages);
   void StopAll();
+  // Where reads of the serial port go (user-interface thread); the port runs beside the
+  // network server whenever the settings name one.
+  void SetSerialSink(TPayloadProc onSerial);
+  bool SerialRunning() const;
 
   bool UdpActive() const;
   bool TcpActive() const;

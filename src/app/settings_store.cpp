@@ -151,6 +151,9 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   c.ItemsFillColor = ReadIniColor(*ini, kSettings, "ItemsFillColor", c.ItemsFillColor);
   s.DisplayTavroDemo = ReadIniBool(*ini, kSettings, "DisplayTavroDemo", true);
   s.ServiceCodes = ini->ReadString(kSettings, "ServiceCodes", kDefaultServiceCodes);
+
+  // Pole-display inputs.
+  LoadPoleSettings(*ini, s.Pole);
 }
 
 bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
@@ -214,6 +217,9 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
                  storedKey == s.SecuredTextKey;
   if ((keyStored && !keySame) || (!keyStored && s.SecuredTextKey != kDefaultSecuredTextKey))
     ini->WriteString(kSecurity, "SecuredTextKey", SecuredTextKeyText(s.SecuredTextKey));
+
+  // Pole-display inputs.
+  SavePoleSettings(*ini, s.Pole);
 
   try {
     ini->UpdateFile();
