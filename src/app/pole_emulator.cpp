@@ -169,14 +169,15 @@ TPoleScreen TPoleEmulator::Screen() const {
   for (int r = 0; r < kPoleRows; ++r) rows[r].assign(fRows[r].begin(), fRows[r].end());
   if (fSelfTestOn) {
     // Every printable ASCII character passes by.
-    int64_t step = (fNow - fSelfTestStart) / kPoleSelfTestStepMs;
+    int64_t step = std::max<int64_t>(0, fNow - fSelfTestStart) / kPoleSelfTestStepMs;
     for (int r = 0; r < kPoleRows; ++r)
       for (int i = 0; i < kPoleColumns; ++i)
         rows[r][i] = static_cast<char16_t>(0x21 + (step + r * kPoleColumns + i) % 94);
   } else if (fMarqueeOn) {
     // The text enters at the right edge and leaves at the left, then comes again.
     std::u16string ring = std::u16string(kPoleColumns, u' ') + fMarqueeText;
-    int64_t step = 1 + (fNow - fMarqueeStart) / kPoleMarqueeStepMs;
+    // A clock set back must not index before the text.
+    int64_t step = 1 + std::max<int64_t>(0, fNow - fMarqueeStart) / kPoleMarqueeStepMs;
     for (int i = 0; i < kPoleColumns; ++i)
       rows[0][i] = ring[static_cast<size_t>((step + i) % static_cast<int64_t>(ring.size()))];
   }
@@ -186,7 +187,7 @@ TPoleScreen TPoleEmulator::Screen() const {
   if (fBlinkUnits == 255)
     s.Lit = false;
   else if (fBlinkUnits > 0 && !fSelfTestOn)
-    s.Lit = ((fNow - fBlinkStart) / (fBlinkUnits * kPoleBlinkUnitMs)) % 2 == 0;
+    s.Lit = (std::max<int64_t>(0, fNow - fBlinkStart) / (fBlinkUnits * kPoleBlinkUnitMs)) % 2 == 0;
   return s;
 }
 

@@ -191,6 +191,17 @@ TEST(PoleEmulator, ContinuousScrollOfTheUpperLine) {
   EXPECT_EQ(e.Screen().Line2, "LOWER");
 }
 
+TEST(PoleEmulator, ClockSetBackDuringAnimations) {
+  TPoleEmulator e(pemCd5220);
+  e.Feed(
+      "\x1F"
+      "E\x02\x1BQDABC\r",
+      100'000);
+  e.Tick(50'000);
+  EXPECT_EQ(e.Screen().Line1, Cols(19) + "A");
+  EXPECT_TRUE(e.Screen().Lit);
+}
+
 TEST(PoleEmulator, LongScrollTextIsCut) {
   TPoleEmulator e(pemCd5220);
   e.Feed("\x1BQD" + std::string(60, 'x') + "\r", 0);
