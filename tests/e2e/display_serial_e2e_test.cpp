@@ -60,8 +60,21 @@ TEST_F(DisplaySerialE2E, RegisterLinesReachTheBandAcrossUnplugAndPlugIn) {
   // The continuously scrolling upper line moves on screen by itself.
   ASSERT_TRUE(cable.Write("\x1BQDWELCOME\r"));
   EXPECT_TRUE(proc.WaitForLog("Display: " + std::string(19, ' ') + "W\r\nWORLD", 5s));
-  EXPECT_TRUE(proc.WaitForLog("Display: " + std::string(17, ' ') + "WEL\r\nWORLD", 5s))
-      << proc.LogText();
+  // Frames are timed, so a busy machine may skip some: count distinct ones.
+  auto frame = [](int step) {  // step 1: the first letter at the right edge
+    std::string ring = std::string(20, ' ') + "WELCOME";
+    std::string line;
+    for (int i = 0; i < 20; ++i) line += ring[(step + i) % ring.size()];
+    return "Display: " + line.substr(0, line.find_last_not_of(' ') + 1) + "\r\nWORLD";
+  };
+  int seen = 0;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       seen < 4 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    seen = 0;
+    for (int step = 1; step <= 20; ++step) seen += proc.CountInLog(frame(step)) > 0;
+  }
+  EXPECT_GE(seen, 4) << proc.LogText();
 
   // Unplugged: reported, the program goes on.
   cable.Stop();
