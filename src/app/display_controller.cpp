@@ -71,12 +71,21 @@ void TDisplayController::InitLineGeometry() {
 void TDisplayController::ProcessReceivedData(std::string_view payload) {
   if (payload.find("<tavrodisplay") != std::string_view::npos && ProcessDisplayDocument(payload))
     return;
+  fPole.Configure(fSettings.Pole);
+  if (fPole.NetworkEmulated()) {
+    ShowPoleScreen(fPole.Feed(TPoleInputs::psNetwork, payload, fClock()));
+    return;
+  }
   TPoleTextLines lines = DecodePoleText(payload);
   SetDisplayCharsPerLine(kDefaultCharsPerLineMain);
   ShowDisplayText(PoleTextDisplayText(lines));
 }
 
 void TDisplayController::ShowDisplayText(std::string_view text) {
+  if (fDisplayBrightness != 100) {  // other texts are shown at full brightness
+    fDisplayBrightness = 100;
+    fView.SetDisplayBrightness(100);
+  }
   fDisplayText = LimitLineLengths(NormalizeLineBreaks(text));
   fView.SetDisplayText(fDisplayText);
   AppLogP(nullptr, 0, "Display: " + fDisplayText);
@@ -182,6 +191,7 @@ void TDisplayController::CreateServers(TUiDispatcher& dispatcher, std::string se
   fServers = std::make_unique<TDisplayServers>(
       dispatcher, [this](std::string_view payload) { ProcessReceivedData(payload); },
       std::move(securityFile), fSettings.DiscoveryPort);
+  fServers->SetSerialSink([this](std::string_view bytes) { ProcessSerialData(bytes); });
 }
 
 void TDisplayController::RestartServer() {

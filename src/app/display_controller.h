@@ -14,6 +14,7 @@
 #include "app/display_view.h"
 #include "app/media_page.h"
 #include "app/message_box.h"
+#include "app/pole_inputs.h"
 #include "app/text_fit.h"
 
 class TDisplayServers;
@@ -72,6 +73,12 @@ class TDisplayController {
   // False only when the payload's text is not an XML document (pole text follows).
   bool ProcessDisplayDocument(std::string_view payload);
 
+  // --- pole-display inputs ---
+  // One read from the serial port.
+  void ProcessSerialData(std::string_view bytes);
+  // Moves scrolling, blinking and the self-test of the pole display on (a short UI timer).
+  void PoleTick();
+
   // --- text layout ---
   void ShowDisplayText(std::string_view text);
   void ShowItemsText(std::string_view text);
@@ -119,6 +126,7 @@ class TDisplayController {
  private:
   void ApplyDocument(std::string_view text);
   void ShowWrongSecurityCode();
+  void ShowPoleScreen(const TPoleScreen& screen);
 
   TDisplayView& fView;
   TTextMeasurer& fMeasurer;
@@ -130,6 +138,9 @@ class TDisplayController {
   std::unique_ptr<TDisplayServers> fServers;
   TMediaPage* fMediaPage = nullptr;
   int64_t fWrongCodeShownAt = 0;
+  TPoleInputs fPole;
+  std::string fPoleText;         // the band text the pole inputs showed last
+  int fDisplayBrightness = 100;  // percent
 };
 
 // A line length taken from a document, limited to what a screen can show (logged when cut).

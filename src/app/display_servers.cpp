@@ -13,6 +13,7 @@
 #include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
+#include "net/serial_port_reader.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
 #include "net/ui_hand_over.h"
@@ -96,6 +97,13 @@ struct TDisplayServers::TImpl {
   TTCPServerRQBaseIndy TCP;
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
+  // Serial input: every read is handed to the user-interface thread like a TCP read.
+  TUiHandOver SerialHandOver{Dispatcher};
+  TPayloadProc OnSerial;
+  TSerialPortReader Serial{[this](std::string_view bytes) {
+    std::string data(bytes);
+    if (OnSerial) SerialHandOver.Run([this, &data] { OnSerial(data); });
+  }};
 
   // Data of another protocol (an HTTPS or HTTP client pointed at a UDP or TCP display):
   // logged with the sender and a hint, never shown to the customer.
@@ -202,6 +210,17 @@ void TDisplayServers::StopAll() {
   fImpl->HTTP.TrySetSCServerActive(false);
   fImpl->HttpHandOver.Reset();
   fImpl->Disc.Stop();
+  fImpl->SerialHandOver.Abort();
+  fImpl->Serial.Stop();
+  fImpl->SerialHandOver.Reset();
+}
+
+void TDisplayServers::SetSerialSink(TPayloadProc onSerial) {
+  fImpl->OnSerial = std::move(onSerial);
+}
+
+bool TDisplayServers::SerialRunning() const {
+  return fImpl->Serial.Running();
 }
 
 namespace {
@@ -242,6 +261,7 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
                                       TMessageBoxService& messages) {
   TImpl& d = *fImpl;
   StopAll();
+  d.Serial.Start(settings.Pole.Serial);  // beside the network server, whatever becomes of it
   if (!IsValidPort(settings.TD_ServerPort)) {
     messages.ShowErrorMessage("Nelze aktivovat server na portu " +
                               std::to_string(settings.TD_ServerPort));

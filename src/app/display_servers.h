@@ -57,6 +57,10 @@ class TDisplayServers {
   TTDServerMode RunningMode() const;
   uint16_t RunningPort() const { return RunningMode() == tdsmUnknown ? 0 : fStartedPort; }
   const std::string& LastFailure() const { return fLastFailure; }
+  // Where reads of the serial port go (user-interface thread); the port runs beside the
+  // network server whenever the settings name one.
+  void SetSerialSink(TPayloadProc onSerial);
+  bool SerialRunning() const;
 
   bool UdpActive() const;
   bool TcpActive() const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/pole_settings.h"
 #include "infra/secured_text.h"  // kDefaultSecuredTextKey
 
 // Server mode of the display port.
@@ -54,6 +55,8 @@ struct TDisplaySettings {
   std::string Screen;
   bool FullScreen = false;
   bool KeepScreenOn = true;
+  // Serial port and pole-display command sets ([Serial], [Settings] PoleEmulation).
+  TPoleSettings Pole;
   // UDP port of the discovery responder; not stored (tests move it off the fixed port).
   uint16_t DiscoveryPort = 37902;
 };

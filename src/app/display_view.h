@@ -37,6 +37,9 @@ class TDisplayView {
   virtual bool IsDesignMode() { return false; }
   virtual bool IsSettingsPageActive() { return false; }
 
+  // Brightness of the display text in percent (a pole display's dimming); 100 = as painted.
+  virtual void SetDisplayBrightness(int percent) { (void)percent; }
+
   // The media page (wb1). The controller decides when; the view only shows or hides.
   virtual void ShowMediaPage() {}
   virtual void HideMediaPage() {}

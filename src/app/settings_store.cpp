@@ -176,6 +176,9 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.Screen = IniTrim(ini->ReadString(kSettings, "Screen", ""));
   s.FullScreen = ReadIniBool(*ini, kSettings, "FullScreen", false);
   s.KeepScreenOn = ReadIniBool(*ini, kSettings, "KeepScreenOn", true);
+
+  // Pole-display inputs.
+  LoadPoleSettings(*ini, s.Pole);
 }
 
 bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
@@ -252,6 +255,9 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
                  storedKey == s.SecuredTextKey;
   if ((keyStored && !keySame) || (!keyStored && s.SecuredTextKey != kDefaultSecuredTextKey))
     ini->WriteString(kSecurity, "SecuredTextKey", SecuredTextKeyText(s.SecuredTextKey));
+
+  // Pole-display inputs.
+  SavePoleSettings(*ini, s.Pole);
 
   try {
     ini->UpdateFile();

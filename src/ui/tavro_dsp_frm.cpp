@@ -200,12 +200,14 @@ void TTavroDspFrm::FormCreate() {
   if (fOptions.DelayedServerStart)
     QTimer::singleShot(10, this, [this] { fController->DelayedStart(); });
   tmr1->start();
+  fPoleTimer->start();
 }
 
 void TTavroDspFrm::FormDestroy() {
   if (fDestroyed) return;
   fDestroyed = true;
   tmr1->stop();
+  fPoleTimer->stop();
   // 1. and 4.: the design menu with its colour chooser and picker.
   tavdsputils.reset();
   // 2.
@@ -329,6 +331,9 @@ void TTavroDspFrm::BuildWidgets() {
   tmr1 = new QTimer(this);
   tmr1->setInterval(1000);
   connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+  fPoleTimer = new QTimer(this);
+  fPoleTimer->setInterval(kPoleTickMs);
+  connect(fPoleTimer, &QTimer::timeout, this, [this] { fController->PoleTick(); });
 
   auto* rootLayout = new QVBoxLayout(this);
   rootLayout->setContentsMargins(0, 0, 0, 0);
@@ -394,11 +399,17 @@ void TTavroDspFrm::BuildWidgets() {
 
 void TTavroDspFrm::PaintColors(const TDisplayColors& colors) {
   SetFill(rctnglmain, colors.DisplayFillColor);
-  SetTextColor(txtDisplay, colors.DisplayTextColor);
+  SetTextColor(txtDisplay, DimmedTextColor(colors.DisplayTextColor, fDisplayBrightness));
   SetGlow(glwfct1, colors.DisplayTextGlowColor);
   SetFill(rctnglmulti, colors.ItemsFillColor);
   SetTextColor(txtItems, colors.ItemsFontColor);
   SetGlow(glwfct2, colors.ItemsFontGlowColor);
+}
+
+void TTavroDspFrm::SetDisplayBrightness(int percent) {
+  fDisplayBrightness = percent;
+  SetTextColor(txtDisplay,
+               DimmedTextColor(fController->Settings().Colors.DisplayTextColor, percent));
 }
 
 void TTavroDspFrm::SetDisplayHeight(double height) {

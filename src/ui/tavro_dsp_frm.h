@@ -178,6 +178,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   bool IsSettingsPageActive() override { return SettingsPageActive(); }
   void ShowMediaPage() override;
   void HideMediaPage() override;
+  void SetDisplayBrightness(int percent) override;
 
   TDisplaySettings fInitialSettings;
   TTavroDspFrmOptions fOptions;
@@ -201,6 +202,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   int fSplitterDragY = -1;
 
   QTimer* tmr1 = nullptr;
+  QTimer* fPoleTimer = nullptr;  // pole display: scrolling line, blinking, self-test
+  int fDisplayBrightness = 100;  // percent, set by the pole display
   QStackedWidget* tbc1 = nullptr;
   QWidget* tbtmSysMain = nullptr;
   QWidget* tbtmSysSettings = nullptr;

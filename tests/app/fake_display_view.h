@@ -31,6 +31,7 @@ class TFakeDisplayView : public TDisplayView {
   bool IsSettingsPageActive() override { return SettingsPage; }
   void ShowMediaPage() override { ++MediaShows; }
   void HideMediaPage() override { ++MediaHides; }
+  void SetDisplayBrightness(int percent) override { Brightness = percent; }
 
   std::string DisplayText, ItemsText;
   std::vector<std::string> DisplayTexts;
@@ -43,4 +44,5 @@ class TFakeDisplayView : public TDisplayView {
   bool CornerButtons = true;
   bool DesignMode = false, SettingsPage = false;
   int MediaShows = 0, MediaHides = 0;
+  int Brightness = 100;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "infra/code_page.h"
+#include "send_pole.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ Usage:
   tavro-send encode doc --code CODE --line L1 ...
   tavro-send encode token CODE
   tavro-send encode code CODE
+  tavro-send pole --serial DEV|--tcp HOST[:PORT] --emulation cd5220|epson LINE1 [LINE2]
   tavro-send --version
 
 Commands:
@@ -30,6 +32,7 @@ Commands:
   text       send pole-display text (Windows-1250, as a pole display expects it)
   doc        send a secured display document over UDP, TCP or HTTPS
   encode     print a document, a bearer token or a secured access code instead of sending
+  pole       send two lines as a register sends them to a pole display (CD5220 or Epson)
 
 Run "tavro-send COMMAND --help" for the options of a command.
 
@@ -124,6 +127,24 @@ options of "doc" (--line, --len, --item, --item-len, --max-lines, --mode, --skip
 --skip-items).
 )";
 
+const char* const kPoleHelp =
+    R"(Usage: tavro-send pole (--serial DEV | --tcp HOST[:PORT] | --udp HOST[:PORT])
+                       --emulation cd5220|epson [options] LINE1 [LINE2]
+
+Sends what a cash register sends a 2 x 20 pole display: initialise, clear, and the two
+lines (cut to 20 characters) in the commands of the chosen set. For checking a display
+that replaces a pole display, on its serial port or its TCP/UDP port (PORT defaults to 9110).
+
+Options:
+  --serial DEV         serial port, e.g. /dev/ttyUSB0 (8 data bits, no parity, 1 stop bit)
+  --baud N             serial speed (default 9600)
+  --tcp HOST[:PORT]    send over a TCP connection instead
+  --udp HOST[:PORT]    send one UDP datagram instead
+  --emulation SET      cd5220 (ESC Q A / ESC Q B) or epson (US $ x y)
+  --code-page CP       windows-1250 (default), cp437 or cp852
+  --timeout S          network time-out in seconds (default 5)
+)";
+
 // One option a command knows: a flag or an option with a value.
 struct TOptSpec {
   bool takesValue;
@@ -154,6 +175,9 @@ const TOptTable& OptionsFor(TSendCommand cmd) {
     return t;
   }();
   static const TOptTable encodeCode{{"--key", {true}}, {"--code-file", {true}}};
+  static const TOptTable pole{{"--serial", {true}},    {"--tcp", {true}},  {"--udp", {true}},
+                              {"--emulation", {true}}, {"--baud", {true}}, {"--code-page", {true}},
+                              {"--timeout", {true}}};
   switch (cmd) {
     case TSendCommand::scDiscover:
       return discover;
@@ -163,6 +187,8 @@ const TOptTable& OptionsFor(TSendCommand cmd) {
       return doc;
     case TSendCommand::scEncodeDoc:
       return encodeDoc;
+    case TSendCommand::scPole:
+      return pole;
     default:
       return encodeCode;
   }
@@ -386,8 +412,9 @@ TSendCommand CommandByName(std::string_view name) {
   if (name == "discover") return TSendCommand::scDiscover;
   if (name == "text") return TSendCommand::scText;
   if (name == "doc") return TSendCommand::scDoc;
+  if (name == "pole") return TSendCommand::scPole;
   throw ESendUsage("unknown command \"" + std::string(name) +
-                   "\" (expected discover, text, doc or encode; see --help)");
+                   "\" (expected discover, text, doc, pole or encode; see --help)");
 }
 
 }  // namespace
@@ -442,6 +469,8 @@ std::string SendUsage(TSendCommand command) {
       return kTextHelp;
     case TSendCommand::scDoc:
       return kDocHelp;
+    case TSendCommand::scPole:
+      return kPoleHelp;
     case TSendCommand::scEncodeDoc:
     case TSendCommand::scEncodeToken:
     case TSendCommand::scEncodeCode:
@@ -555,6 +584,9 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
       o.port = hp.port;
       break;
     }
+    case TSendCommand::scPole:
+      ApplyPoleOptions({s.options, s.positional}, o);
+      break;
     default:
       break;
   }

@@ -20,6 +20,7 @@ enum class TSendCommand : uint8_t {
   scEncodeDoc,    // print the document instead of sending it
   scEncodeToken,  // print a bearer token for an access code
   scEncodeCode,   // print the secured text of an access code (SecuredHash in the ini file)
+  scPole,         // what a register sends a pole display, over a serial port, TCP or UDP
 };
 
 enum class TSendTransport : uint8_t { stUdp, stTcp, stHttps };
@@ -42,6 +43,16 @@ struct TSendDocOptions {
   TSendDocMode mode = TSendDocMode::sdmDefault;
   bool skipDisplay = false;
   bool skipItems = false;
+};
+
+// "pole": the command set of the pole display and where the bytes go.
+enum class TSendPoleSet : uint8_t { spsCd5220, spsEpson };
+struct TSendPoleOptions {
+  TSendPoleSet set = TSendPoleSet::spsCd5220;
+  std::string device;  // serial port; empty: TCP or UDP to host:port
+  uint32_t baud = 9600;
+  std::string codePage = "windows-1250";
+  std::vector<std::string> lines;
 };
 
 struct TSendOptions {
@@ -76,6 +87,9 @@ struct TSendOptions {
 
   // encode token / encode code
   std::string code;
+
+  // pole
+  TSendPoleOptions pole;
 
   // Key of the secured text when the display's ini file overrides the built-in one.
   std::optional<uint32_t> securedKey;

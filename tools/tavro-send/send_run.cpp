@@ -9,6 +9,7 @@
 #include "send_document.h"
 #include "send_escapes.h"
 #include "send_net.h"
+#include "send_pole.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ int Run(const TSendOptions& o, std::ostream& out, std::ostream& err) {
       return Deliver(o, BuildTextPayload(o.texts, o.raw), o.textCode, out, err);
     case TSendCommand::scDoc:
       return Deliver(o, BuildDisplayDocument(o.doc), o.doc.code, out, err);
+    case TSendCommand::scPole:
+      return RunPole(o, out);
     case TSendCommand::scDiscover: {
       auto answers = DiscoverDisplays(o.discoveryTo, o.discoveryPort, o.discoveryId, Timeout(o));
       if (o.json) {
