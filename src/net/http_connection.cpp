@@ -20,6 +20,7 @@
 
 #include "infra/code_page.h"
 #include "net/http_body_budget.h"
+#include "net/http_request_policy.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -283,6 +284,12 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
   const THTTPCommandTypes allowed = fServer.SCAllowedCommands;
   const bool auth = opts.Has(scshoAuthentificate);
   const bool logReq = opts.Has(scshoLogReqRespBase);
+  THttpRequestPolicy policy;
+  policy.Authenticate = auth;
+  policy.Allowed = allowed;
+  policy.NormalizedEndpoint = fServer.rt_eptocompare;
+  policy.Mode = fServer.fEndpointMode;
+  policy.MaxBodySize = kHttpMaxBodySize;
 
   beast::flat_buffer buffer(kReadBufferLimit);
   bool first = true;
@@ -367,12 +374,16 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     // request ends.
     THttpBodyBudget budget(fServer.fBodyInFlight, fServer.SCBodyBudget);
 
+    THttpRequestFacts facts;
+    facts.CommandType = ri.CommandType;
+    facts.Document = ri.Document;
+    facts.ContentLength = ri.ContentLength;
     std::string_view refusal;  // why the credentials were refused
-    auto throttled = THttpAuthThrottle::TClock::duration::zero();
     if (auth) {
-      throttled = fServer.fAuthThrottle.Blocked(ri.RemoteIP);
+      facts.Throttled = fServer.fAuthThrottle.Blocked(ri.RemoteIP);
       auto it = req.find(http::field::authorization);
-      if (throttled == throttled.zero() && it != req.end()) {
+      facts.HasAuthorization = it != req.end();
+      if (facts.Throttled == facts.Throttled.zero() && facts.HasAuthorization) {
         std::string_view value = Trim(it->value());
         size_t sp = value.find(' ');
         ri.AuthType = std::string(value.substr(0, sp));
@@ -387,38 +398,22 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
           fServer.fAuthThrottle.Failed(ri.RemoteIP);
         }
       }
+      facts.CredentialsRefusal = refusal;
     }
+    facts.ClientAllowed = fServer.ClientAllowed(ri.RemoteIP);
+    THttpVerdict verdict = DecideHttpRequest(facts, policy);
+    if (!verdict.Refusal.empty()) fServer.Refused(ri.RemoteIP, verdict.Refusal);
+    if (verdict.LogRequest && logReq)
+      fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
 
-    if (throttled > throttled.zero()) {
-      // Guessing the code from this address: it waits, whatever it sends meanwhile.
-      rs.SetResponseNo(429);
-      const auto secs = std::chrono::ceil<std::chrono::seconds>(throttled).count();
-      rs.CustomHeaders.emplace_back("Retry-After", std::to_string(std::max<int64_t>(secs, 1)));
-      fServer.Refused(ri.RemoteIP, "too many wrong access codes, answered 429");
-    } else if (!refusal.empty()) {
-      rs.SetResponseNo(401);
-      rs.ContentType = "text/plain";
-      rs.ContentText = "Unsupported authorization scheme.";
-      fServer.Refused(ri.RemoteIP, refusal);
-    } else if (auth && !ri.AuthExists) {
-      rs.SetResponseNo(401);
-      fServer.Refused(ri.RemoteIP, "no credentials");
-    } else if (!fServer.ClientAllowed(ri.RemoteIP)) {
-      rs.SetResponseNo(403);
-      fServer.Refused(ri.RemoteIP, "403, address not among the allowed clients");
-    } else {
-      if (logReq)
-        fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
-      if (ri.CommandType == hcGET && ri.Document == "/") {
-        rs.SetResponseNo(200);
-      } else if (!HttpEndpointMatches(fServer.rt_eptocompare, fServer.fEndpointMode,
-                                      NormalizeHttpPath(ri.Document))) {
-        rs.SetResponseNo(404);
-      } else if (!allowed.Has(ri.CommandType)) {
-        rs.SetResponseNo(405);
-        rs.CustomHeaders.emplace_back("Allow", HttpAllowHeader(allowed));
-      } else if (ri.ContentLength > kHttpMaxBodySize) {
-        rs.SetResponseNo(413);  // from the declared length, before any body byte is read
+    {
+      if (verdict.Status != 0) {
+        rs.SetResponseNo(verdict.Status);
+        for (auto& h : verdict.Headers) rs.CustomHeaders.push_back(std::move(h));
+        if (!verdict.Text.empty()) {
+          rs.ContentType = "text/plain";
+          rs.ContentText = std::move(verdict.Text);
+        }
       } else if (bodyPending &&
                  !budget.GrowTo(ri.ContentLength >= 0 ? ri.ContentLength : kChunkedBudgetStep)) {
         overBudget = true;  // before "100 Continue": the client need not send the body
@@ -496,6 +491,9 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
           fServer.Refused(ri.RemoteIP,
                           "400, not a display payload (Content-Type must be "
                           "application/xml; charset=utf-8)");
+          break;
+        case 403:
+          fServer.Refused(ri.RemoteIP, "403, address not among the allowed clients");
           break;
         case 404:
           fServer.Refused(ri.RemoteIP, "404, no such endpoint: " + ri.Document);
