@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "infra/app_log.h"
 #include "infra/app_paths.h"
@@ -21,12 +22,23 @@ bool TQtMessageBox::HeadlessPlatform() {
 }
 
 void TQtMessageBox::ShowErrorMessage(const std::string& text) {
-  AppLog(nullptr, 0, "Message: " + text);
-  WriteStderrLine(AppExeBaseName(), text);  // for the journal when nobody sees the screen
+  ShowErrorMessageLogged(text, text);
+}
+
+void TQtMessageBox::ShowErrorMessageLogged(const std::string& text, const std::string& logText) {
+  AppLog(nullptr, 0, "Message: " + logText);
+  WriteStderrLine(AppExeBaseName(), logText);  // for the journal when nobody sees the screen
   if (gClosing) return;  // nobody is going to read it: the program is stopping
   auto* box = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                               QString::fromStdString(text), QMessageBox::Ok, fParent);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // The box belongs to the window and must be seen above it, also when the window stays on
+  // top or a session has no window manager to stack dialogs over their owner.
+  box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  QTimer::singleShot(0, box, [box] {
+    box->raise();
+    box->activateWindow();
+  });
   if (HeadlessPlatform()) {
     box->open();  // nobody can click it: do not wait
     return;

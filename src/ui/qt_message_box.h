@@ -10,6 +10,7 @@ class TQtMessageBox : public TMessageBoxService {
  public:
   explicit TQtMessageBox(QWidget* parent) : fParent(parent) {}
   void ShowErrorMessage(const std::string& text) override;
+  void ShowErrorMessageLogged(const std::string& text, const std::string& logText) override;
   // True on platforms without a screen.
   static bool HeadlessPlatform();
   // While the program is being stopped, boxes are logged (and printed) but never wait.

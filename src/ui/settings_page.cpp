@@ -344,7 +344,8 @@ bool TSettingsPage::SaveSettingsPage() {
     // Ends the save flow: nothing applied or written, the page and the typed text stay.
     // The typed text may be a mistyped real code: it stays out of the log.
     AppLog(nullptr, 0, "Settings not saved: invalid access code typed");
-    fWindow.Messages().ShowErrorMessage(e.what());
+    fWindow.Messages().ShowErrorMessageLogged(
+        e.what(), kInvalidAccessCodeText + std::string("(the typed text is not logged)"));
     return false;
   }
   TDisplayController& c = fWindow.Controller();
