@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
+#include "common/test_support.h"
 #include "infra/resources.h"
 
 TEST(TitlePageColors, HtmlColourTexts) {
@@ -76,6 +81,39 @@ TEST(TitlePageTemplate, BuiltInPageHasTheSlideshow) {
   EXPECT_EQ(images.size(), 4u);
   for (const char* cap : {"\"1/4\"", "\"2/4\"", "\"3/4\"", "\"4/4\""})
     EXPECT_NE(page.find(cap), std::string::npos) << cap;
+}
+
+// The slides are our own pictures (resources/titlepage/slides, rendered by scripts/make-slides),
+// none of which looks like an amount to pay: the page must carry exactly those, in order.
+TEST(TitlePageTemplate, SlidesAreTheRenderedPictures) {
+  namespace fs = std::filesystem;
+  const fs::path slides =
+      fs::path(TAVRO_TEST_DATA_DIR).parent_path().parent_path() / "resources/titlepage/slides";
+  int rc = -1;
+  testsupport::RunCommand("command -v rsvg-convert >/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "rsvg-convert not installed";
+  std::vector<fs::path> svgs;
+  for (const auto& e : fs::directory_iterator(slides))
+    if (e.path().extension() == ".svg") svgs.push_back(e.path());
+  std::sort(svgs.begin(), svgs.end());
+  ASSERT_EQ(svgs.size(), 4u);
+
+  std::string_view t = kTitlePageTemplate;
+  std::string page(t);
+  std::regex png("data:image/png;base64,([A-Za-z0-9+/=]+)");
+  std::vector<std::string> embedded;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), png); it != std::sregex_iterator();
+       ++it)
+    embedded.push_back((*it)[1]);
+  ASSERT_EQ(embedded.size(), 5u);  // the initial <img> and the list of four
+  EXPECT_EQ(embedded[0], embedded[1]);
+  for (size_t i = 0; i < svgs.size(); ++i) {
+    std::string rendered = testsupport::RunCommand(
+        "rsvg-convert --width 320 --height 200 '" + svgs[i].string() + "' | base64 -w0", &rc);
+    ASSERT_EQ(rc, 0) << svgs[i];
+    EXPECT_EQ(embedded[i + 1], rendered) << svgs[i] << " is not the picture embedded as slide "
+                                         << i + 1 << " (run scripts/make-slides)";
+  }
 }
 
 TEST(TitlePageBuilder, RebuildsOnlyWhenItemsColoursChange) {

@@ -177,6 +177,11 @@ TEST(TavroSendE2E, UdpTextDocumentsAndDiscovery) {
   EXPECT_TRUE(display.WaitLog(Shown("Display", {"Dobrý den", "Celkem 12,50 Kč"})))
       << display.LogText();
 
+  // One argument is one line: not halved into "Celkem 1" / "25,50 Kč".
+  r = display.Send({"text", display.Target(), "Celkem 125,50 Kč"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(display.WaitLog(Shown("Display", {"Celkem 125,50 Kč", ""}))) << display.LogText();
+
   // Raw pole-display bytes: ESC @ starts over, CR LF splits the lines.
   r = display.Send({"text", "--raw", display.Target(), "\\x1b@OLD\\x1b@RAW LINE\\r\\nSECOND"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -48,14 +48,18 @@ TEST(SendEscapes, MalformedEscapesAreUsageErrors) {
 }
 
 TEST(SendEscapes, TextArgumentsBecomeLines) {
-  EXPECT_EQ(BuildTextPayload({"HELLO"}, false), "HELLO");
+  // One argument is one line: the CR LF keeps the display from halving it.
+  EXPECT_EQ(BuildTextPayload({"HELLO"}, false), "HELLO\r\n");
+  EXPECT_EQ(BuildTextPayload({"Celkem 125,50 Kč"}, false), "Celkem 125,50 K\xe8\r\n");
+  EXPECT_EQ(BuildTextPayload({""}, false), "\r\n");
   EXPECT_EQ(BuildTextPayload({"Čaj", "12,50 Kč"}, false),
             "\xc8"
             "aj\r\n12,50 K\xe8");
   // Without --raw a backslash is just a character.
-  EXPECT_EQ(BuildTextPayload({"a\\n"}, false), "a\\n");
+  EXPECT_EQ(BuildTextPayload({"a\\n"}, false), "a\\n\r\n");
   // With --raw the arguments go back to back.
   EXPECT_EQ(BuildTextPayload({"\\x1b@", "A\\r\\n", "B"}, true), "\x1b@A\r\nB");
+  EXPECT_EQ(BuildTextPayload({"Celkem 125,50 Kč"}, true), "Celkem 125,50 K\xe8");
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
+#include "common/test_support.h"
 #include "infra/bearer_token.h"
 #include "net/discovery_server.h"
 #include "send_net.h"
@@ -70,7 +73,7 @@ TEST(SendUdp, Ipv6LoopbackInBrackets) {
   if (ec) GTEST_SKIP() << "no IPv6 loopback here";
   std::string port = std::to_string(rx.local_endpoint().port());
   ASSERT_EQ(RunSendLine({"text", "[::1]:" + port, "V6"}), kSendExitOk);
-  EXPECT_EQ(ReceiveDatagram(rx), "V6");
+  EXPECT_EQ(ReceiveDatagram(rx), "V6\r\n");
 }
 
 TEST(SendUdp, PortWithoutListenerIsRefused) {
@@ -78,7 +81,15 @@ TEST(SendUdp, PortWithoutListenerIsRefused) {
   EXPECT_EQ(
       RunSendLine({"text", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "x"}, nullptr, &err),
       kSendExitFailed);
-  EXPECT_NE(err.find("refused"), std::string::npos) << err;
+  EXPECT_NE(err.find("send refused: port unreachable"), std::string::npos) << err;
+}
+
+TEST(SendUdp, OneTextIsOneDisplayLine) {
+  asio::io_context io;
+  udp::socket rx(io, udp::endpoint(kLoopback, 0));
+  std::string port = std::to_string(rx.local_endpoint().port());
+  ASSERT_EQ(RunSendLine({"text", "127.0.0.1:" + port, "Celkem 125,50 Kč"}), kSendExitOk);
+  EXPECT_EQ(ReceiveDatagram(rx), "Celkem 125,50 K\xe8\r\n");
 }
 
 TEST(SendTcp, WritesThePayloadAndCloses) {
@@ -107,6 +118,7 @@ TEST(SendTcp, RefusedConnectionFails) {
                         nullptr, &err),
             kSendExitFailed);
   EXPECT_NE(err.find("TCP 127.0.0.1:"), std::string::npos) << err;
+  EXPECT_NE(err.find(": connect failed: "), std::string::npos) << err;
 }
 
 class SendHttps : public ::testing::Test {
@@ -156,7 +168,7 @@ TEST_F(SendHttps, TextOverHttpsPrintsTheStatus) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].body,
             "\xc8"
-            "aj");
+            "aj\r\n");
 }
 
 TEST_F(SendHttps, RefusalStatusExitsWithOne) {
@@ -167,6 +179,7 @@ TEST_F(SendHttps, RefusalStatusExitsWithOne) {
                         &out, &err),
             kSendExitFailed);
   EXPECT_EQ(out, "HTTP 401 Unauthorized\n");
+  EXPECT_NE(err.find("refused with HTTP status 401 Unauthorized"), std::string::npos) << err;
   EXPECT_NE(err.find("access code"), std::string::npos) << err;
 }
 
@@ -225,8 +238,52 @@ TEST(SendTimeouts, SilentPeerEndsWithinTheTimeout) {
   r.insecure = true;
   r.timeout = 300ms;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(PostHttps(r), ESendNetwork);
+  try {
+    PostHttps(r);
+    ADD_FAILURE() << "silent peer accepted";
+  } catch (const ESendNetwork& e) {
+    EXPECT_NE(std::string(e.what()).find("TLS handshake"), std::string::npos) << e.what();
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// A plain-text server where a TLS one was expected: the handshake is named as what failed.
+TEST(SendFailures, PlainServerFailsTheTlsHandshake) {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(kLoopback, 0));
+  std::thread server([&] {
+    tcp::socket s = acceptor.accept();
+    boost::system::error_code ec;
+    asio::write(s, asio::buffer(std::string("HTTP/1.1 400 Bad Request\r\n\r\n")), ec);
+    s.shutdown(tcp::socket::shutdown_both, ec);
+  });
+  std::string err;
+  EXPECT_EQ(RunSendLine({"text", "--https", "--insecure", "--code", "417-263", "--timeout", "3",
+                         "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()), "x"},
+                        nullptr, &err),
+            kSendExitFailed);
+  server.join();
+  EXPECT_NE(err.find("HTTPS 127.0.0.1:"), std::string::npos) << err;
+  EXPECT_NE(err.find(": TLS handshake failed: "), std::string::npos) << err;
+}
+
+// Name lookup fails inside a private network namespace (no interface, so no query leaves
+// this computer); the message says it was the lookup.
+TEST(SendFailures, UnresolvableHostNamesTheLookup) {
+  const std::string tool = std::string(TAVRO_BUILD_DIR) + "/tavro-send";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "tavro-send not built";
+  int rc = -1;
+  testsupport::RunCommand("unshare -n true 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "no private network namespace here";
+  for (const char* transport : {"--udp", "--tcp"}) {
+    std::string out = testsupport::RunCommand(
+        "unshare -n " + tool + " text " + transport + " --timeout 5 no-such-display.invalid x 2>&1",
+        &rc);
+    EXPECT_EQ(rc, kSendExitFailed) << out;
+    EXPECT_NE(out.find(": resolving the host name \"no-such-display.invalid\" failed: "),
+              std::string::npos)
+        << out;
+  }
 }
 
 // A stand-in responder: answers every request for "tavrodisplay" like a display would.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -46,7 +47,7 @@ TEST(SendArgs, UsageErrorsExitWithTwo) {
       "text 127.0.0.1:-5 hello",                            // not a port
       "text 127.0.0.1:9x hello",                            // not a port
       "text :9110 hello",                                   // no host
-      "text ::1 hello",                                     // IPv6 without brackets
+      "text ::1::2 hello",                                  // not an IPv6 address
       "text [::1 hello",                                    // unclosed bracket
       "text --udp --tcp 127.0.0.1 hello",                   // two transports
       "text --bogus 127.0.0.1 hello",                       // unknown option
@@ -147,6 +148,76 @@ TEST(SendArgs, TextDefaultsAndHostForms) {
   EXPECT_EQ(o.port, 65535);
   EXPECT_TRUE(o.raw);
   EXPECT_DOUBLE_EQ(o.timeoutSeconds, 0.25);
+}
+
+TEST(SendArgs, Ipv6HostsWithAndWithoutBrackets) {
+  struct Case {
+    const char* arg;
+    const char* host;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"::1", "::1", 9110},  // no port: brackets not needed
+      {"[::1]", "::1", 9110},
+      {"[::1]:9200", "::1", 9200},
+      {"fe80::1%lo", "fe80::1%lo", 9110},
+      {"::ffff:127.0.0.1", "::ffff:127.0.0.1", 9110},
+      {"2001:db8::7:9200", "2001:db8::7:9200", 9110},  // an address; a port needs brackets
+      {"pos2:9200", "pos2", 9200},
+  };
+  for (const auto& c : cases) {
+    TSendOptions o = ParseSendArgs({"text", c.arg, "x"});
+    EXPECT_EQ(o.host, c.host) << c.arg;
+    EXPECT_EQ(o.port, c.port) << c.arg;
+  }
+  std::string err;
+  EXPECT_EQ(RunSendLine({"text", "pos2:1:2", "x"}, nullptr, &err), kSendExitUsage);
+  EXPECT_NE(err.find("needs brackets: [ADDRESS]:PORT"), std::string::npos) << err;
+}
+
+TEST(SendArgs, UnknownCommandSuggestsTheNearest) {
+  struct Case {
+    const char* line;
+    const char* suggestion;  // empty: no suggestion expected
+  };
+  const Case cases[] = {
+      {"txt 127.0.0.1 x", "(did you mean \"text\"?)"},
+      {"Text 127.0.0.1 x", "(did you mean \"text\"?)"},
+      {"dco 127.0.0.1", "(did you mean \"doc\"?)"},
+      {"discovr", "(did you mean \"discover\"?)"},
+      {"encod token 123-456", "(did you mean \"encode\"?)"},
+      {"hlep", "(did you mean \"help\"?)"},
+      {"encode tokn 123-456", "(did you mean \"token\"?)"},
+      {"frobnicate", ""},
+      {"x", ""},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_EQ(RunSendLine(Split(c.line), nullptr, &err), kSendExitUsage) << c.line;
+    if (*c.suggestion) {
+      EXPECT_NE(err.find(c.suggestion), std::string::npos) << c.line << ": " << err;
+    } else {
+      EXPECT_EQ(err.find("did you mean"), std::string::npos) << c.line << ": " << err;
+    }
+  }
+}
+
+TEST(SendArgs, VersionIsTheProjectVersion) {
+  // The test data folder is tests/data in the source tree (it need not exist).
+  std::ifstream cmake(std::filesystem::path(TAVRO_TEST_DATA_DIR).parent_path().parent_path() /
+                      "CMakeLists.txt");
+  std::stringstream text;
+  text << cmake.rdbuf();
+  std::string all = text.str();
+  size_t at = all.find("project(TavroDisplay VERSION ");
+  ASSERT_NE(at, std::string::npos);
+  at += std::string("project(TavroDisplay VERSION ").size();
+  std::string version = all.substr(at, all.find(' ', at) - at);
+
+  std::string out, err;
+  EXPECT_EQ(RunSendLine({"--version"}, &out, &err), kSendExitOk);
+  EXPECT_EQ(out, "tavro-send " + version + "\n");
+  EXPECT_EQ(err, "");
 }
 
 TEST(SendArgs, DocOptions) {

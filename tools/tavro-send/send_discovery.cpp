@@ -50,7 +50,7 @@ std::vector<TDiscoveryAnswer> DiscoverDisplays(const std::string& to, uint16_t p
     udp::resolver resolver(io);
     target = resolver.resolve(to, std::to_string(port)).begin()->endpoint();
   } catch (const boost::system::system_error& e) {
-    throw ESendNetwork(where + ": " + e.code().message());
+    throw ESendNetwork(where + ": " + ResolveStage(to) + " failed: " + e.code().message());
   }
 
   std::string request = DiscoveryRequestText(id);
@@ -62,7 +62,7 @@ std::vector<TDiscoveryAnswer> DiscoverDisplays(const std::string& to, uint16_t p
     socket.bind(udp::endpoint(target.protocol(), 0));
     socket.send_to(asio::buffer(request), target);
   } catch (const boost::system::system_error& e) {
-    throw ESendNetwork(where + ": " + e.code().message());
+    throw ESendNetwork(where + ": send failed: " + e.code().message());
   }
 
   std::array<char, 8192> buffer{};

@@ -100,5 +100,8 @@ std::string BuildTextPayload(const std::vector<std::string>& texts, bool raw) {
       out += Utf8ToCp1250(texts[i]);
     }
   }
+  // A text without a line break is halved by the display ("Celkem 125,50 Kč" would become
+  // "Celkem 1" / "25,50 Kč"); the CR LF keeps a single argument on line 1.
+  if (!raw && texts.size() == 1) out += "\r\n";
   return out;
 }

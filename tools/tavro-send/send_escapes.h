@@ -11,6 +11,7 @@
 // without a hex digit.
 std::string DecodeRawEscapes(std::string_view text);
 
-// The bytes "text" sends: the texts joined with CR LF in Windows-1250, or with --raw the
-// escape-decoded texts back to back.
+// The bytes "text" sends: the texts joined with CR LF in Windows-1250 (a single text ends
+// with CR LF, so it stays one display line), or with --raw the escape-decoded texts back to
+// back.
 std::string BuildTextPayload(const std::vector<std::string>& texts, bool raw);

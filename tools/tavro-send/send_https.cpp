@@ -66,6 +66,7 @@ THttpsAnswer PostHttps(const THttpsRequest& r) {
   std::string checkedName = r.serverName.empty() ? r.host : r.serverName;
   ssl::context ctx = MakeClientContext(r);
   THttpsAnswer answer;
+  std::string stage = "TLS set-up";
   RunNetWithTimeout(
       [&](asio::io_context& io) -> asio::awaitable<void> {
         beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
@@ -81,18 +82,22 @@ THttpsAnswer PostHttps(const THttpsRequest& r) {
           if (ok != 1) throw ESendTls(where + ": cannot check the name " + checkedName);
         }
 
+        stage = ResolveStage(r.host);
         tcp::resolver resolver(io);
         auto results =
             co_await resolver.async_resolve(r.host, std::to_string(r.port), asio::use_awaitable);
+        stage = "connect";
         beast::get_lowest_layer(stream).expires_after(r.timeout);
         co_await beast::get_lowest_layer(stream).async_connect(results, asio::use_awaitable);
 
+        stage = "TLS handshake";
         auto [hsError] = co_await stream.async_handshake(ssl::stream_base::client,
                                                          asio::as_tuple(asio::use_awaitable));
         if (hsError)
           throw ESendTls(where + ": TLS handshake failed: " +
                          HandshakeFailure(stream.native_handle(), hsError));
 
+        stage = "HTTP request";
         http::request<http::string_body> req{http::verb::post, r.target, 11};
         req.set(http::field::host, HostPortText(checkedName, r.port));
         req.set(http::field::user_agent, "tavro-send");
@@ -102,6 +107,7 @@ THttpsAnswer PostHttps(const THttpsRequest& r) {
         req.prepare_payload();
         co_await http::async_write(stream, req, asio::use_awaitable);
 
+        stage = "HTTP answer";
         beast::flat_buffer buffer;
         http::response<http::string_body> res;
         co_await http::async_read(stream, buffer, res, asio::use_awaitable);
@@ -109,9 +115,10 @@ THttpsAnswer PostHttps(const THttpsRequest& r) {
         answer.reason = std::string(res.reason());
 
         // Polite close; a display that drops the connection instead is no error here.
+        stage = "TLS close";
         beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(1));
         co_await stream.async_shutdown(asio::as_tuple(asio::use_awaitable));
       },
-      r.timeout + std::chrono::seconds(2), where);
+      r.timeout + std::chrono::seconds(2), where, stage);
   return answer;
 }

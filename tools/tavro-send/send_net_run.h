@@ -4,15 +4,18 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/system/system_error.hpp>
+#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "send_net.h"
 
 // Runs make(io) to completion or until the timeout; rethrows ERQBase errors, wraps system
-// errors as ESendNetwork with "what" in front.
+// errors as ESendNetwork with "what" and the step the coroutine was at (it keeps "stage"
+// up to date: resolve, connect, TLS handshake, ...), so a person knows where to look.
 template <typename MakeCoroutine>
-void RunNetWithTimeout(MakeCoroutine make, TSendTimeout timeout, const std::string& what) {
+void RunNetWithTimeout(MakeCoroutine make, TSendTimeout timeout, const std::string& what,
+                       const std::string& stage) {
   boost::asio::io_context io;
   std::exception_ptr error;
   bool done = false;
@@ -22,8 +25,9 @@ void RunNetWithTimeout(MakeCoroutine make, TSendTimeout timeout, const std::stri
   });
   io.run_for(timeout);
   if (!done) {
-    throw ESendNetwork(what + ": no answer within " + std::to_string(timeout.count() / 1000.0) +
-                       " s");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(timeout.count()) / 1000.0);
+    throw ESendNetwork(what + ": " + stage + ": no answer within " + seconds + " s");
   }
   if (!error) return;
   try {
@@ -31,10 +35,15 @@ void RunNetWithTimeout(MakeCoroutine make, TSendTimeout timeout, const std::stri
   } catch (const ERQBase&) {
     throw;
   } catch (const boost::system::system_error& e) {
-    throw ESendNetwork(what + ": " + e.code().message());
+    throw ESendNetwork(what + ": " + stage + " failed: " + e.code().message());
   } catch (const std::exception& e) {
-    throw ESendNetwork(what + ": " + e.what());
+    throw ESendNetwork(what + ": " + stage + " failed: " + e.what());
   }
+}
+
+// Stage text of a name lookup.
+inline std::string ResolveStage(const std::string& host) {
+  return "resolving the host name \"" + host + "\"";
 }
 
 // "host:port", IPv6 addresses in brackets.

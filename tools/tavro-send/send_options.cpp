@@ -1,5 +1,8 @@
 #include "send_options.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -43,6 +46,7 @@ TAVRO_CODE. "encode token" and "encode code" take them in place of their CODE ar
 
 Exit codes: 0 sent or answered, 1 no answer, refused, network or TLS failure,
             2 bad usage (unknown option, bad value, bad access code, port out of range).
+"tavro-send --version" prints the version.
 )";
 
 const char* const kDiscoverHelp =
@@ -65,21 +69,24 @@ Exit code 0 when at least one display answered, 1 when none did.
 const char* const kTextHelp =
     R"(Usage: tavro-send text [--udp|--tcp] HOST[:PORT] TEXT...
 
-Sends pole-display text, converted to Windows-1250. Several TEXT arguments are joined with
-CR LF, so two arguments are the two display lines.
+Sends pole-display text, converted to Windows-1250. Each TEXT argument is one display line:
+the arguments are joined with CR LF, and a single one is sent with CR LF behind it, so the
+display does not split it in half ("Celkem 125,50 Kč" stays on line 1).
 
 Options:
   --udp           send one UDP datagram (default)
   --tcp           send over a TCP connection
   --https         post the text to a display in HTTP mode (needs --code)
   --code CODE     access code, only with --https (or --code-file FILE, or TAVRO_CODE)
-  --raw           TEXT holds C-style escapes and the arguments are sent back to back:
+  --raw           TEXT holds C-style escapes and the arguments are sent back to back,
+                  exactly as given (no CR LF is added):
                   \e or \x1b (ESC), \r, \n, \t, \v, \0, \\, \xHH (one or two hex digits),
                   \a, \b, \f, \', \", \?  e.g. --raw '\x1b@HELLO\r\nWORLD'
   --timeout S     network time-out in seconds (default 5)
   --insecure, --cacert FILE, --server-name NAME, --key KEY: as for "doc"
 
-PORT defaults to 9110. Put "--" before a TEXT that begins with "-".
+PORT defaults to 9110; an IPv6 HOST with a PORT goes in brackets: [::1]:9110.
+Put "--" before a TEXT that begins with "-".
 )";
 
 const char* const kDocHelp =
@@ -408,13 +415,52 @@ TSendOptions Help(TSendCommand forCmd) {
   return o;
 }
 
+// Levenshtein distance, for suggesting a command after a typo.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      size_t same = AsciiIEquals(a.substr(i - 1, 1), b.substr(j - 1, 1)) ? 0 : 1;
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + same});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// " (did you mean \"text\"?)" for the nearest known name, or nothing when none is close.
+std::string Suggestion(std::string_view name, std::initializer_list<std::string_view> known) {
+  std::string_view best;
+  size_t bestDistance = 3;  // more than two edits away is no typo
+  for (std::string_view k : known) {
+    size_t d = EditDistance(name, k);
+    if (d < bestDistance && d < std::max(k.size(), name.size())) {
+      best = k;
+      bestDistance = d;
+    }
+  }
+  return best.empty() ? std::string() : " (did you mean \"" + std::string(best) + "\"?)";
+}
+
 TSendCommand CommandByName(std::string_view name) {
   if (name == "discover") return TSendCommand::scDiscover;
   if (name == "text") return TSendCommand::scText;
   if (name == "doc") return TSendCommand::scDoc;
   if (name == "pole") return TSendCommand::scPole;
-  throw ESendUsage("unknown command \"" + std::string(name) +
-                   "\" (expected discover, text, doc, pole or encode; see --help)");
+  throw ESendUsage("unknown command \"" + std::string(name) + "\"" +
+                   Suggestion(name, {"discover", "text", "doc", "pole", "encode", "help"}) +
+                   "; expected discover, text, doc, pole or encode");
+}
+
+// An IPv6 address as text, optionally with a zone ("fe80::1%eth0").
+bool IsIpv6Address(std::string_view text) {
+  std::string address(text.substr(0, text.find('%')));
+  in6_addr parsed{};
+  return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
 }
 
 }  // namespace
@@ -447,9 +493,13 @@ THostPort ParseHostPort(std::string_view text, uint16_t defaultPort) {
       portText = rest.substr(1);
       hasPort = true;
     }
+  } else if (IsIpv6Address(text)) {
+    hp.host = std::string(text);  // "::1": without brackets there is no port
   } else if (size_t colon = text.rfind(':'); colon != std::string_view::npos) {
     if (text.find(':') != colon)
-      throw ESendUsage("an IPv6 address needs brackets: [" + std::string(text) + "]:PORT");
+      throw ESendUsage("\"" + std::string(text) +
+                       "\" is no IPv6 address; an IPv6 address with a port needs brackets: "
+                       "[ADDRESS]:PORT");
     hp.host = std::string(text.substr(0, colon));
     portText = text.substr(colon + 1);
     hasPort = true;
@@ -503,7 +553,8 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
     } else if (what == "code") {
       o.command = TSendCommand::scEncodeCode;
     } else {
-      throw ESendUsage("encode " + what + ": expected encode doc, encode token or encode code");
+      throw ESendUsage("encode " + what + Suggestion(what, {"doc", "token", "code"}) +
+                       ": expected encode doc, encode token or encode code");
     }
     TScanned s = Scan(args, 2, o.command, "encode " + what);
     ApplyKey(s, o);

@@ -10,6 +10,7 @@
 #include "send_escapes.h"
 #include "send_net.h"
 #include "send_pole.h"
+#include "send_net_run.h"
 
 namespace {
 
@@ -68,15 +69,15 @@ int Deliver(const TSendOptions& o, const std::string& payload, const std::string
       THttpsAnswer a = PostHttps(r);
       out << "HTTP " << a.status << (a.reason.empty() ? "" : " ") << a.reason << "\n";
       if (a.status < 200 || a.status > 299) {
-        err << "tavro-send: refused: " << a.status << " " << a.reason << HttpsHint(a.status)
-            << "\n";
+        err << "tavro-send: HTTPS " << HostPortText(o.host, o.port) << ": refused with HTTP status "
+            << a.status << (a.reason.empty() ? "" : " ") << a.reason << HttpsHint(a.status) << "\n";
         return kSendExitFailed;
       }
       return kSendExitOk;
     }
   }
   out << "sent " << payload.size() << " bytes over " << TransportName(o.transport) << " to "
-      << o.host << ":" << o.port << "\n";
+      << HostPortText(o.host, o.port) << "\n";
   return kSendExitOk;
 }
 
@@ -138,7 +139,7 @@ int RunSendArgs(int argc, const char* const* argv, std::ostream& out, std::ostre
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   if (args.size() == 1 && args[0] == "--version") {
     out << "tavro-send " << kTavroVersion << "\n";
-    return 0;
+    return kSendExitOk;
   }
   TSendOptions options;
   try {

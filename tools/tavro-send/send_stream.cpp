@@ -29,15 +29,18 @@ void SendUdpPayload(const std::string& host, uint16_t port, std::string_view byt
                     TSendTimeout timeout) {
   std::string data(bytes);
   std::string where = "UDP " + HostPortText(host, port);
+  std::string stage = ResolveStage(host);
   RunNetWithTimeout(
       [&](asio::io_context& io) -> asio::awaitable<void> {
         udp::resolver resolver(io);
         auto results =
             co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
         udp::endpoint target = results.begin()->endpoint();
+        stage = "connect";
         udp::socket socket(io, target.protocol());
         // Connected, so that the kernel reports an ICMP port-unreachable to us.
         co_await socket.async_connect(target, asio::use_awaitable);
+        stage = "send";
         co_await socket.async_send(asio::buffer(data), asio::use_awaitable);
         char scratch[1];
         asio::steady_timer timer(io, kUdpRefusedWindow);
@@ -47,23 +50,28 @@ void SendUdpPayload(const std::string& host, uint16_t port, std::string_view byt
         if (result.index() == 0) {
           auto [ec, n] = std::get<0>(result);
           if (ec == asio::error::connection_refused)
-            throw ESendNetwork(where + ": refused (nothing listens on that port)");
+            throw ESendNetwork(where +
+                               ": send refused: port unreachable (nothing listens on that "
+                               "port: display not running or in another mode)");
         }
       },
-      timeout, where);
+      timeout, where, stage);
 }
 
 void SendTcpPayload(const std::string& host, uint16_t port, std::string_view bytes,
                     TSendTimeout timeout) {
   std::string data(bytes);
   std::string where = "TCP " + HostPortText(host, port);
+  std::string stage = ResolveStage(host);
   RunNetWithTimeout(
       [&](asio::io_context& io) -> asio::awaitable<void> {
         tcp::resolver resolver(io);
         auto results =
             co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
+        stage = "connect";
         tcp::socket socket(io);
         co_await asio::async_connect(socket, results, asio::use_awaitable);
+        stage = "send";
         socket.set_option(tcp::no_delay(true));
         co_await asio::async_write(socket, asio::buffer(data), asio::use_awaitable);
         // The display polls its connections; closing at once could let it see the close
@@ -77,5 +85,5 @@ void SendTcpPayload(const std::string& host, uint16_t port, std::string_view byt
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
       },
-      timeout, where);
+      timeout, where, stage);
 }
