@@ -55,7 +55,8 @@ TEST_F(ClearAnswersE2E, OtherProtocolsInTcpModeAreLoggedNotShown) {
   send("POST /tavrodisplay/v2/ HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nBODY");
   EXPECT_TRUE(proc.WaitForLog("looks like an HTTP request; this display is in TCP mode", 5s));
   send("GET 2 FOR 1");
-  EXPECT_TRUE(proc.WaitForLog("Display: GET 2 FOR 1", 5s)) << proc.LogText();
+  // One line without a break is halved by the pole-text rules.
+  EXPECT_TRUE(proc.WaitForLog("Display: GET 2\r\n FOR 1", 5s)) << proc.LogText();
   EXPECT_EQ(proc.CountInLog("Display: POST"), 0u);
   EXPECT_EQ(proc.CountInLog("BODY"), 0u);
   EXPECT_EQ(proc.CountInLog("Display: \x16"), 0u);
