@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGestureEvent>
 #include <QGraphicsDropShadowEffect>
@@ -262,6 +263,14 @@ void TTavroDspFrm::LoadSettings() {
   setWindowFlag(Qt::WindowStaysOnTopHint, s.AlwaysOnTop);
 }
 
+void TTavroDspFrm::KeepDialogsAbove() {
+  // The web view's first appearance re-creates the window's native surface, which puts it
+  // over an open message box when no window manager keeps dialogs above their owner (a kiosk
+  // session): the box must stay where the operator sees it.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+    modal->raise();
+}
+
 void TTavroDspFrm::ReportUnwritableFolders() {
   // Said once at start: otherwise settings are silently not saved and the log stays empty.
   const std::pair<const char*, std::string> folders[] = {{"settings", SettingsDir()},
@@ -330,7 +339,10 @@ void TTavroDspFrm::BuildWidgets() {
 
   tmr1 = new QTimer(this);
   tmr1->setInterval(1000);
-  connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+  connect(tmr1, &QTimer::timeout, this, [this] {
+    tmr1Timer();
+    KeepDialogsAbove();
+  });
   fPoleTimer = new QTimer(this);
   fPoleTimer->setInterval(kPoleTickMs);
   connect(fPoleTimer, &QTimer::timeout, this, [this] { fController->PoleTick(); });

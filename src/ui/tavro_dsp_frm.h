@@ -160,6 +160,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void LoadSettings();      // step 17 (SaveSettings: FormDestroy step 3)
   void ReportSettingsReadError(const std::string& reason);
   void ReportUnwritableFolders();
+  void KeepDialogsAbove();
   void CreateMediaView();  // step 20: the media page's browser in wb1
 
   // TDisplayView

@@ -8,8 +8,10 @@
 
 #include <boost/asio.hpp>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "common/test_support.h"
@@ -220,6 +222,21 @@ TEST_F(HostileInputE2E, SigtermEndsTheProgramWhileAMessageBoxIsOpen) {
   // The box is up and its event loop runs; the media page has come up behind it.
   std::this_thread::sleep_for(3s);
   ASSERT_TRUE(proc.Running());
+  // The box is above the window (xwininfo lists the top-most first), also after the media
+  // page came up, which re-creates the window's surface.
+  if (!RunCommand("command -v xwininfo").empty()) {
+    std::istringstream tree(RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -children"));
+    std::vector<long> areas;  // of the program's windows, top-most first
+    for (std::string line; std::getline(tree, line);) {
+      if (line.find("(\"TavroDisplay\"") == std::string::npos) continue;
+      int w = 0, h = 0;
+      const size_t geo = line.find(")  ");
+      if (geo != std::string::npos && std::sscanf(line.c_str() + geo + 3, "%dx%d", &w, &h) == 2)
+        areas.push_back(static_cast<long>(w) * h);
+    }
+    ASSERT_GE(areas.size(), 2u);
+    EXPECT_LT(areas[0], areas[1]) << "the message box is not the top-most window";
+  }
   const auto sent = std::chrono::steady_clock::now();
   EXPECT_EQ(proc.Terminate(10s), 0) << proc.LogText();
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
