@@ -20,17 +20,10 @@ using asio::ip::udp;
 using namespace std::chrono_literals;
 using namespace display_e2e;
 
-const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-
 class DisplayE2E : public ::testing::Test {
  protected:
-  // The program is up once the first server start put the start-up text back.
   void StartAndWait(const std::vector<std::string>& args) {
-    proc.Start(args);
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end && proc.CountInLog(kStartupLog) < 2)
-      std::this_thread::sleep_for(50ms);
-    ASSERT_GE(proc.CountInLog(kStartupLog), 2u) << proc.LogText();
+    ASSERT_TRUE(proc.StartAndWaitReady(args)) << proc.LogText();
   }
   // Sends until the log shows `expected` (a datagram sent before the socket was bound is lost).
   bool SendUdpUntilLogged(uint16_t port, const std::string& payload, const std::string& expected) {

@@ -98,6 +98,15 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   }
 }
 
+bool TDisplayProcess::StartAndWaitReady(const std::vector<std::string>& args,
+                                        std::chrono::milliseconds timeout) {
+  Start(args);
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end && CountInLog(kStartupLog) < 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return CountInLog(kStartupLog) >= 2;
+}
+
 bool TDisplayProcess::Running() {
   if (fPid <= 0) return false;
   int status = 0;

@@ -12,6 +12,9 @@
 
 namespace display_e2e {
 
+// The band's start-up text as the detail log shows it.
+inline const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
+
 class TDisplayProcess {
  public:
   TDisplayProcess();
@@ -30,6 +33,10 @@ class TDisplayProcess {
   // Runs the program on this X display (for example ":92") instead of offscreen.
   void SetXDisplay(const std::string& display) { fXDisplay = display; }
   void Start(const std::vector<std::string>& args);
+  // Starts and waits (bounded) until the first server start put the start-up text back (it
+  // is shown twice then); false when that did not happen in time.
+  bool StartAndWaitReady(const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Open-file limit (soft) the program starts with; 0 = the test's own.
   void SetOpenFileLimit(unsigned long limit) { fOpenFileLimit = limit; }
   // What the program wrote to standard output and standard error.

@@ -20,8 +20,6 @@ using asio::ip::tcp;
 using namespace std::chrono_literals;
 using namespace display_e2e;
 
-const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-
 TEST(DisplaySettingsE2E, SettingsFileDrivesTheServerAndKeepsHandEditsAtExit) {
   TDisplayProcess proc;
   uint16_t port = FreeTcpPort();
@@ -44,11 +42,8 @@ TEST(DisplaySettingsE2E, SettingsFileDrivesTheServerAndKeepsHandEditsAtExit) {
       "[General]\r\n"
       "LogToFileLevel=9\r\n");
   // No -mode, -port or -code: everything comes from the file.
-  proc.Start({"-discport=" + std::to_string(FreeUdpPort())});
-  auto end = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < end && proc.CountInLog(kStartupLog) < 2)
-    std::this_thread::sleep_for(50ms);
-  ASSERT_GE(proc.CountInLog(kStartupLog), 2u) << proc.LogText();
+  ASSERT_TRUE(proc.StartAndWaitReady({"-discport=" + std::to_string(FreeUdpPort())}))
+      << proc.LogText();
 
   // Past the first timer tick: the idle media page (web engine) is up when the sale comes
   // and when the program is told to end.

@@ -27,16 +27,10 @@ using asio::ip::udp;
 using namespace std::chrono_literals;
 using namespace display_e2e;
 
-const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-
 class HostileInputE2E : public ::testing::Test {
  protected:
   void StartAndWait(const std::vector<std::string>& args) {
-    proc.Start(args);
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end && proc.CountInLog(kStartupLog) < 2)
-      std::this_thread::sleep_for(50ms);
-    ASSERT_GE(proc.CountInLog(kStartupLog), 2u) << proc.LogText() << proc.OutputText();
+    ASSERT_TRUE(proc.StartAndWaitReady(args)) << proc.LogText() << proc.OutputText();
   }
   static void SendUdp(uint16_t port, const std::string& payload) {
     asio::io_context ioc;

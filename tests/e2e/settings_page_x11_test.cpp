@@ -21,8 +21,6 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using namespace display_e2e;
 
-const std::string kStartupLog = "Display: TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-
 // A virtual X server on the first free display number, stopped with the object.
 class TXvfb {
  public:
@@ -80,11 +78,9 @@ TEST(SettingsPageX11, PortChangedOnThePageIsServedAndKeptAtExit) {
   proc.WriteSettings("[Settings]\r\nServerMode=udp\r\nServerPort=" + std::to_string(oldPort) +
                      "\r\nSecuredHash=" + SecuredTextEncode("123-456") +
                      "\r\n[General]\r\nLogToFileLevel=9\r\n");
-  proc.Start({"-formpos=0,0,799,567", "-discport=" + std::to_string(FreeUdpPort())});
-  auto end = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < end && proc.CountInLog(kStartupLog) < 2)
-    std::this_thread::sleep_for(50ms);
-  ASSERT_GE(proc.CountInLog(kStartupLog), 2u) << proc.LogText();
+  ASSERT_TRUE(proc.StartAndWaitReady(
+      {"-formpos=0,0,799,567", "-discport=" + std::to_string(FreeUdpPort())}, 30s))
+      << proc.LogText();
   std::this_thread::sleep_for(3s);  // the window is mapped and the media page is up
   // Without a window manager nobody gives the window the keyboard: do it by hand, once it
   // is mapped.
