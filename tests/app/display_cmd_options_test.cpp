@@ -65,7 +65,9 @@ TEST(DisplayCmdOptions, BadValuesAndUnknownDoubleDashOptionsAreRefused) {
     std::string error;
     const bool ok = CheckDisplayCmdOptions(TCmdLineRQ(argv), error);
     EXPECT_EQ(ok, errPart == nullptr) << args.front() << ": " << error;
-    if (errPart) EXPECT_NE(error.find(errPart), std::string::npos) << error;
+    if (errPart) {
+      EXPECT_NE(error.find(errPart), std::string::npos) << error;
+    }
   }
   // A refused code is not repeated in the message: it may be a mistyped real one.
   std::string error;
