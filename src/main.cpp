@@ -59,8 +59,7 @@ int RunCommandLineAction(TDisplayAction action, const std::string& programName) 
 int main(int argc, char* argv[]) {
   CmdLineInit(argc, argv);
   const TDisplayAction action = DisplayActionFor(CmdLine());
-  if (int rc = RunCommandLineAction(action, "TavroDisplay"); rc >= 0)
-    return rc;
+  if (int rc = RunCommandLineAction(action, "TavroDisplay"); rc >= 0) return rc;
   std::string error;
   if (!CheckDisplayCmdOptions(CmdLine(), error)) {
     WriteStderrLine("TavroDisplay", error);

@@ -9,8 +9,8 @@
 #include "send_document.h"
 #include "send_escapes.h"
 #include "send_net.h"
-#include "send_pole.h"
 #include "send_net_run.h"
+#include "send_pole.h"
 
 namespace {
 
