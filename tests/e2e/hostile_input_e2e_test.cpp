@@ -17,6 +17,7 @@
 #include "common/test_support.h"
 #include "display_process.h"
 #include "document/tavro_display_xml.h"
+#include "x_server.h"
 
 namespace {
 
@@ -161,54 +162,17 @@ TEST_F(HostileInputE2E, UndecodableSettingsFileStartsWithDefaults) {
   }
 }
 
-// Xvfb on a display number nobody uses; stopped with the object.
-class TXvfb {
- public:
-  TXvfb() {
-    if (RunCommand("command -v Xvfb").empty()) return;
-    for (int tries = 0; tries < 50; ++tries) {
-      const int n = 150 + (getpid() + tries) % 50;
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      fDisplay = ":" + std::to_string(n);
-      fPid = fork();
-      if (fPid == 0) {
-        execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100; ++i) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
-        std::this_thread::sleep_for(50ms);
-      }
-      Stop();
-    }
-  }
-  ~TXvfb() { Stop(); }
-  const std::string& Display() const { return fDisplay; }
-  bool Running() const { return fPid > 0; }
-
- private:
-  void Stop() {
-    if (fPid > 0) {
-      kill(fPid, SIGTERM);
-      waitpid(fPid, nullptr, 0);
-    }
-    fPid = -1;
-  }
-  std::string fDisplay;
-  pid_t fPid = -1;
-};
-
 // A service manager's SIGTERM used to wait for somebody to press OK on an open message
 // box. On a real X server (the offscreen platform never blocks) the box is open, SIGTERM
 // closes it and the program ends normally, saving its settings.
 TEST_F(HostileInputE2E, SigtermEndsTheProgramWhileAMessageBoxIsOpen) {
+  if (RunCommand("command -v Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   TXvfb x;
-  if (!x.Running()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(x.Display.empty()) << "Xvfb did not start";
   asio::io_context ioc;
   udp::socket blocker(ioc, udp::endpoint(udp::v4(), 0));
   const uint16_t port = blocker.local_endpoint().port();
-  proc.SetXDisplay(x.Display());
+  proc.SetXDisplay(x.Display);
   StartAndWait(
       {"-mode=udp", "-port=" + std::to_string(port), "-discport=" + std::to_string(FreeUdpPort())});
   ASSERT_TRUE(proc.WaitForLog("Message: Nelze aktivovat UDP server na portu", 10s))
@@ -219,7 +183,7 @@ TEST_F(HostileInputE2E, SigtermEndsTheProgramWhileAMessageBoxIsOpen) {
   // The box is above the window (xwininfo lists the top-most first), also after the media
   // page came up, which re-creates the window's surface.
   if (!RunCommand("command -v xwininfo").empty()) {
-    std::istringstream tree(RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -children"));
+    std::istringstream tree(RunCommand("DISPLAY=" + x.Display + " xwininfo -root -children"));
     std::vector<long> areas;  // of the program's windows, top-most first
     for (std::string line; std::getline(tree, line);) {
       if (line.find("(\"TavroDisplay\"") == std::string::npos) continue;

@@ -14,51 +14,13 @@
 #include "common/test_support.h"
 #include "display_process.h"
 #include "infra/secured_text.h"
+#include "x_server.h"
 
 namespace {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using namespace display_e2e;
-
-// A virtual X server on the first free display number, stopped with the object.
-class TXvfb {
- public:
-  TXvfb() {
-    std::string out = (std::filesystem::temp_directory_path() /
-                       ("tavro_xvfb_" + std::to_string(getpid()) + ".txt"))
-                          .string();
-    std::string pidText = RunCommand("Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > " +
-                                     out + " 2>/dev/null & echo $!");
-    fPid = std::atoi(pidText.c_str());
-    for (int i = 0; i < 100 && Display.empty(); ++i) {  // up to 10 s
-      std::this_thread::sleep_for(100ms);
-      std::ifstream in(out);
-      std::string n;
-      if (std::getline(in, n) && !n.empty()) Display = ":" + n;
-    }
-    std::filesystem::remove(out);
-  }
-  ~TXvfb() {
-    if (fPid > 0) kill(fPid, SIGTERM);
-  }
-  // Runs xdotool on this display; its output.
-  std::string Xdo(const std::string& args) const {
-    return RunCommand("DISPLAY=" + Display + " xdotool " + args + " 2>/dev/null");
-  }
-  void Click(int x, int y) const {
-    Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    std::this_thread::sleep_for(400ms);
-  }
-  void Keys(const std::string& keys) const {
-    Xdo("key --delay 120 " + keys);
-    std::this_thread::sleep_for(300ms);
-  }
-  std::string Display;
-
- private:
-  int fPid = -1;
-};
 
 bool HaveTools() {
   return RunCommand("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo ok") ==
