@@ -5,12 +5,31 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "common/test_support.h"
 #include "infra/resources.h"
+
+namespace {
+
+// The Base64 texts of the PNG data addresses in a page, in order. A plain scan: std::regex
+// recurses per character and overflows the stack on pictures of this size.
+std::vector<std::string> PngDataAddresses(std::string_view page) {
+  constexpr std::string_view kPrefix = "data:image/png;base64,";
+  std::vector<std::string> out;
+  for (size_t pos = page.find(kPrefix); pos != std::string_view::npos;
+       pos = page.find(kPrefix, pos)) {
+    pos += kPrefix.size();
+    const size_t end = page.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", pos);
+    out.emplace_back(page.substr(pos, end == std::string_view::npos ? end : end - pos));
+    pos = end == std::string_view::npos ? page.size() : end;
+  }
+  return out;
+}
+
+}  // namespace
 
 TEST(TitlePageColors, HtmlColourTexts) {
   EXPECT_EQ(ColorToHtmlShort(0xFFF0A01B), "#F0A01B");
@@ -73,11 +92,8 @@ TEST(TitlePageTemplate, BuiltInPageHasTheSlideshow) {
   EXPECT_NE(page.find("#DCDCDC40"), std::string::npos);
   EXPECT_NE(page.find("8000"), std::string::npos);
   // Four distinct PNG data addresses in the list (the first also in the initial <img>).
-  std::regex png("\"data:image/png;base64,([A-Za-z0-9+/=]+)\"");
   std::set<std::string> images;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), png); it != std::sregex_iterator();
-       ++it)
-    images.insert((*it)[1]);
+  for (const std::string& d : PngDataAddresses(page)) images.insert(d);
   EXPECT_EQ(images.size(), 4u);
   for (const char* cap : {"\"1/4\"", "\"2/4\"", "\"3/4\"", "\"4/4\""})
     EXPECT_NE(page.find(cap), std::string::npos) << cap;
@@ -100,11 +116,7 @@ TEST(TitlePageTemplate, SlidesAreTheRenderedPictures) {
 
   std::string_view t = kTitlePageTemplate;
   std::string page(t);
-  std::regex png("data:image/png;base64,([A-Za-z0-9+/=]+)");
-  std::vector<std::string> embedded;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), png); it != std::sregex_iterator();
-       ++it)
-    embedded.push_back((*it)[1]);
+  const std::vector<std::string> embedded = PngDataAddresses(page);
   ASSERT_EQ(embedded.size(), 5u);  // the initial <img> and the list of four
   EXPECT_EQ(embedded[0], embedded[1]);
   for (size_t i = 0; i < svgs.size(); ++i) {
