@@ -10,5 +10,6 @@ extern "C" const char* __asan_default_options() {
 // Memory that system libraries keep for the life of the process and never free.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:libQt6WebEngineCore.so\n";
+         "leak:libQt6WebEngineCore.so\n"
+         "leak:libdbus-1.so\n";
 }

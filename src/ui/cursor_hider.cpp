@@ -1,5 +1,7 @@
 #include "ui/cursor_hider.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -28,11 +30,17 @@ bool TCursorHider::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::TouchUpdate:
     case QEvent::TabletMove:
     case QEvent::TabletPress: {
-      // Only input over the display: widgets inside it, or its native window.
-      auto* w = qobject_cast<QWidget*>(watched);
-      auto* win = qobject_cast<QWindow*>(watched);
-      bool ours = fWindow && ((w && (w == fWindow || fWindow->isAncestorOf(w))) ||
-                              (win && win == fWindow->windowHandle()));
+      // Only input over the display: the window, its native window or a widget inside it.
+      // Compared by address only: `watched` may be any object of any library (the web view's
+      // scene items), and a call on it is not safe to make.
+      bool ours = false;
+      if (fWindow) {
+        ours = watched == fWindow.data() || watched == fWindow->windowHandle();
+        if (!ours) {
+          const QList<QObject*> inside = fWindow->findChildren<QObject*>();
+          ours = std::find(inside.begin(), inside.end(), watched) != inside.end();
+        }
+      }
       if (ours) {
         Show();
         fTimer->start();
