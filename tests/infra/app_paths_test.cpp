@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "infra/app_log.h"
 #include "infra/log_rq.h"
@@ -277,6 +279,26 @@ TEST_F(AppPathsTest, IsOwnTempDataDirPatterns) {
     SetTempDataDir(c.Dir);
     EXPECT_EQ(IsOwnTempDataDir(), c.Own) << c.Dir;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up report of unwritable folders rests on this: a folder not made yet is judged by
+// the nearest one that exists (and is not created), a file in the way is named.
+TEST(FolderNotWritableReason, JudgesTheNearestExistingFolder) {
+  const fs::path base = fs::temp_directory_path() / ("tavro_writable_" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base);
+  EXPECT_EQ(FolderNotWritableReason(base.string()), "");
+  EXPECT_EQ(FolderNotWritableReason((base / "not" / "yet").string()), "");
+  EXPECT_FALSE(fs::exists(base / "not"));  // judging creates nothing
+  std::ofstream(base / "file") << "x";
+  EXPECT_EQ(FolderNotWritableReason((base / "file" / "Log").string()),
+            (base / "file").string() + " is not a folder");
+  EXPECT_EQ(fs::directory_iterator(base)->path().filename(), "file");  // no probe left behind
+  fs::remove_all(base);
 }
 
 }  // namespace
