@@ -9,6 +9,7 @@
 #include <boost/asio.hpp>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -98,13 +99,73 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   }
 }
 
+namespace {
+
+// The value of `-name=` among the arguments as a port, or 0.
+uint16_t PortArgument(const std::vector<std::string>& args, const std::string& name) {
+  const std::string prefix = "-" + name + "=";
+  for (const auto& a : args)
+    if (a.rfind(prefix, 0) == 0) return static_cast<uint16_t>(std::atoi(a.c_str() + prefix.size()));
+  return 0;
+}
+
+// Socket inodes the process holds.
+std::set<std::string> SocketInodes(pid_t pid) {
+  std::set<std::string> inodes;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  return inodes;
+}
+
+// Whether one of `inodes` is bound to `port` (TCP: listening) in the /proc/net tables.
+bool BoundTo(const std::set<std::string>& inodes, uint16_t port) {
+  for (const char* table : {"tcp", "tcp6", "udp", "udp6"}) {
+    const bool tcp = table[0] == 't';
+    std::ifstream in(std::string("/proc/net/") + table);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >>
+          inode;
+      const auto colon = local.rfind(':');
+      if (colon == std::string::npos) continue;
+      if (std::stoul(local.substr(colon + 1), nullptr, 16) != port) continue;
+      if (tcp && state != "0A") continue;
+      if (inodes.count(inode)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TDisplayProcess::StartAndWaitReady(const std::vector<std::string>& args,
                                         std::chrono::milliseconds timeout) {
   Start(args);
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end && CountInLog(kStartupLog) < 2)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return CountInLog(kStartupLog) >= 2;
+  if (CountInLog(kStartupLog) < 2) return false;
+  // The start-up text is shown again just before the server starts: wait until its port (and
+  // the discovery port, opened after it) are really bound, or a quick first send is refused;
+  // a start that failed is ready once it has said why.
+  std::vector<uint16_t> ports;
+  for (const char* name : {"port", "discport"})
+    if (uint16_t p = PortArgument(args, name)) ports.push_back(p);
+  while (std::chrono::steady_clock::now() < end && Running()) {
+    if (CountInLog("Nelze aktivovat") > 0) return true;  // the start failed and said so
+    const auto inodes = SocketInodes(fPid);
+    bool all = true;
+    for (uint16_t p : ports) all = all && BoundTo(inodes, p);
+    if (all) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 bool TDisplayProcess::Running() {

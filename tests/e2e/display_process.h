@@ -34,7 +34,8 @@ class TDisplayProcess {
   void SetXDisplay(const std::string& display) { fXDisplay = display; }
   void Start(const std::vector<std::string>& args);
   // Starts and waits (bounded) until the first server start put the start-up text back (it
-  // is shown twice then); false when that did not happen in time.
+  // is shown twice then) and the ports named by -port= and -discport= are bound by the
+  // program (or the start failed and said so); false when that did not happen in time.
   bool StartAndWaitReady(const std::vector<std::string>& args,
                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Open-file limit (soft) the program starts with; 0 = the test's own.
