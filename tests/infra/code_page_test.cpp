@@ -1,6 +1,9 @@
 #include "infra/code_page.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
 
 TEST(CodePage, Cp1250RoundTripOfCzechText) {
   const std::string czech = "Čaj žluťoučký kůň úpěl ďábelské ódy €";
@@ -39,4 +42,25 @@ TEST(CodePage, CaseFolding) {
   EXPECT_EQ(TextUpper("čaj ů ž ľ"), "ČAJ Ů Ž Ľ");
   EXPECT_TRUE(TextIEquals("Chyba IO", "chyba io"));
   EXPECT_EQ(AsciiLower("ABC-Č"), "abc-Č");
+}
+
+// A round trip cannot catch two swapped table entries: compare every byte with the system's
+// own CP1250 table where it has one (it leaves the five unassigned bytes out).
+TEST(CodePage, Cp1250AgreesWithIconvForEveryByteIconvMaps) {
+  iconv_t cd = iconv_open("UTF-8", "CP1250");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP1250";
+  int compared = 0;
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char out[8];
+    char* inPtr = &in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
+    ++compared;
+    EXPECT_EQ(Cp1250ToUtf8(std::string(1, in)), std::string(out, outPtr)) << "byte " << b;
+  }
+  iconv_close(cd);
+  EXPECT_GE(compared, 251);
 }

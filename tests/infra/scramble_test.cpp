@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,3 +67,47 @@ TEST(XorCardScramble, DecodeIsNotEncodeForAsymmetricCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scramble exactly as the cash-register side describes it, byte by byte: the fast
+// implementation above must give the same bytes for every card, length and direction.
+void PlainXorCardScramble(std::string& b, uint32_t c, TScrambleDirection direction) {
+  const size_t n = b.size();
+  if (c == 0 || n == 0) return;
+  auto swapHalves = [](uint32_t v) { return (v >> 16) | (v << 16); };
+  if (direction == TScrambleDirection::sdDecode) c = swapHalves(c);
+  uint32_t d = swapHalves(c);
+  std::vector<uint8_t> buf(b.begin(), b.end());
+  buf.resize(n + 4);  // pad bytes catch the card's spill past the end
+  auto pass = [&](uint32_t card) {
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t k = 0; k < 4; ++k) buf[i + k] ^= static_cast<uint8_t>(card >> (8 * k));
+      card *= kXorCardMultiplier;
+    }
+  };
+  pass(c);
+  for (size_t i = 0; i < n / 2; ++i) std::swap(buf[i], buf[n - 1 - i]);
+  pass(d);
+  b.assign(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+TEST(XorCardScramble, MatchesAPlainTranscriptionOnRandomInputs) {
+  std::mt19937 rng(20261213);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<size_t> length(0, 70);
+  for (int round = 0; round < 2000; ++round) {
+    std::string data(round < 80 ? static_cast<size_t>(round) : length(rng), '\0');
+    for (auto& ch : data) ch = static_cast<char>(byte(rng));
+    const uint32_t card = round % 97 == 0 ? 0u : static_cast<uint32_t>(rng());
+    for (auto dir : {TScrambleDirection::sdEncode, TScrambleDirection::sdDecode}) {
+      std::string fast = data, plain = data;
+      XorCardScramble(fast, card, dir);
+      PlainXorCardScramble(plain, card, dir);
+      ASSERT_EQ(Hex(fast), Hex(plain))
+          << "round " << round << " card " << card << " length " << data.size();
+    }
+  }
+}
