@@ -21,10 +21,6 @@ class DisplayServersSerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::TSocatPtyPair::Available()) GTEST_SKIP() << "socat not installed";
-    dir = std::filesystem::temp_directory_path() /
-          ("tavro_servers_serial_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
     cable = std::make_unique<testsupport::TSocatPtyPair>(dir);
     ASSERT_TRUE(cable->Start());
     ui.RunSync([this] {
@@ -37,8 +33,6 @@ class DisplayServersSerialTest : public ::testing::Test {
   void TearDown() override {
     ui.RunSync([this] { ctl.reset(); });
     cable.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   bool WaitForDisplay(const std::string& text, int steps = 300) {
     for (int i = 0; i < steps; ++i) {
@@ -50,7 +44,8 @@ class DisplayServersSerialTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path dir;
+  testsupport::TTempDir tmp{"tavro_servers_serial"};
+  const std::filesystem::path dir = tmp.Path();
   std::unique_ptr<testsupport::TSocatPtyPair> cable;
   TThreadUiDispatcher ui;
   TFakeDisplayView view;

@@ -83,29 +83,31 @@ TEST_F(DisplayServersTest, PortZeroIsRefused) {
   EXPECT_FALSE(DiscoveryActive());
 }
 
-TEST_F(DisplayServersTest, UdpPortInUse) {
+// The display's text, then why: the person setting it up learns that another program
+// (perhaps a second display) holds the port. The band keeps the start-up text.
+TEST_F(DisplayServersTest, PortInUseIsReportedWithTheCause) {
   asio::io_context ioc;
-  udp::socket blocker(ioc, udp::endpoint(udp::v4(), 0));
-  uint16_t port = blocker.local_endpoint().port();
-  EXPECT_FALSE(Restart(tdsmUDP, port));
-  ASSERT_EQ(messages.Messages.size(), 1u);
-  // The display's text, then why: the person setting it up learns that another program
-  // (perhaps a second display) holds the port.
-  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat UDP server na portu " + std::to_string(port) +
-                                      ": port už používá jiný program (možná další displej)");
-  EXPECT_FALSE(DiscoveryActive());
-  EXPECT_EQ(view.DisplayText, "START\r\nTEXT");
-}
-
-TEST_F(DisplayServersTest, TcpPortInUse) {
-  asio::io_context ioc;
-  tcp::acceptor blocker(ioc, tcp::endpoint(tcp::v4(), 0));
-  uint16_t port = blocker.local_endpoint().port();
-  EXPECT_FALSE(Restart(tdsmTCP, port));
-  ASSERT_EQ(messages.Messages.size(), 1u);
-  EXPECT_EQ(messages.Messages[0], "Nelze aktivovat TCP server na portu " + std::to_string(port) +
-                                      ": port už používá jiný program (možná další displej)");
-  EXPECT_FALSE(DiscoveryActive());
+  udp::socket udpBlocker(ioc, udp::endpoint(udp::v4(), 0));
+  tcp::acceptor tcpBlocker(ioc, tcp::endpoint(tcp::v4(), 0));
+  const struct {
+    TTDServerMode mode;
+    const char* name;
+    uint16_t port;
+  } cases[] = {
+      {tdsmUDP, "UDP", udpBlocker.local_endpoint().port()},
+      {tdsmTCP, "TCP", tcpBlocker.local_endpoint().port()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Messages.clear();
+    EXPECT_FALSE(Restart(c.mode, c.port));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0], std::string("Nelze aktivovat ") + c.name + " server na portu " +
+                                        std::to_string(c.port) +
+                                        ": port už používá jiný program (možná další displej)");
+    EXPECT_FALSE(DiscoveryActive());
+    EXPECT_EQ(view.DisplayText, "START\r\nTEXT");
+  }
 }
 
 TEST(StartFailureReason, WordsForTheCommonCausesElseTheSystemText) {

@@ -18,15 +18,7 @@ using testsupport::IniValue;
 
 class PoleSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tavro_pole_settings_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    file = (dir / "TavroDisplay.ini").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { file = (dir / "TavroDisplay.ini").string(); }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   std::string Read() const {
     std::ifstream in(file, std::ios::binary);
@@ -40,7 +32,8 @@ class PoleSettingsTest : public ::testing::Test {
     return s;
   }
 
-  fs::path dir;
+  testsupport::TTempDir tmp{"tavro_pole_settings"};
+  const std::filesystem::path dir = tmp.Path();
   std::string file;
 };
 

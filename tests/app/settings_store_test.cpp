@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/color_presets.h"
+#include "common/test_support.h"
 #include "infra/form_loader.h"
 #include "infra/secured_text.h"
 
@@ -38,18 +39,10 @@ class TFakeForm : public IFormPlacement {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tavro_settings_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     file = (dir / "TavroDisplay.ini").string();
     loader.GetFormPosValue = [](std::string&) { return false; };
   }
-  void TearDown() override {
-    SetSecuredTextKey(kDefaultSecuredTextKey);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { SetSecuredTextKey(kDefaultSecuredTextKey); }
   void Write(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
   std::string Read(const std::string& name = {}) const {
     std::ifstream in(name.empty() ? file : name, std::ios::binary);
@@ -78,7 +71,8 @@ class SettingsStoreTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  testsupport::TTempDir tmp{"tavro_settings"};
+  const std::filesystem::path dir = tmp.Path();
   std::string file;
   TFormLoader loader;
   TFakeForm form;

@@ -1,15 +1,22 @@
 #pragma once
-// Small helpers the test binaries share: free loopback ports, running a shell command, and
-// reading one value out of an ini text without the ini class under test.
+// Small helpers the test binaries share: free loopback ports, running a shell command,
+// reading one value out of an ini text without the ini class under test, waiting for a
+// condition, and a fresh temporary folder.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace testsupport {
 
@@ -56,5 +63,45 @@ inline std::string IniValue(const std::string& text, const std::string& section,
   }
   return "<missing>";
 }
+
+// Polls `cond` every 2 ms for at most `limit`; the last answer of `cond`.
+template <class F>
+bool WaitFor(F&& cond, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return cond();
+}
+
+// A fresh folder below the system's temporary folder, removed with the object (made
+// writable first, so that a test may take the owner's rights away).
+class TTempDir {
+ public:
+  explicit TTempDir(std::string_view prefix = "tavro_test") {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    fPath = pattern;
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(fPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(fPath, ec);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return fPath; }
+  // Path of a file in the folder, as text.
+  std::string File(std::string_view name) const { return (fPath / name).string(); }
+  // The folder with a trailing "/".
+  std::string Dir() const { return fPath.string() + "/"; }
+
+ private:
+  std::filesystem::path fPath;
+};
 
 }  // namespace testsupport

@@ -110,17 +110,33 @@ TEST_F(ClearAnswersE2E, HttpsAsModeName) {
   EXPECT_TRUE(http.WaitForLog("Nelze aktivovat HTTP server, chybí", 20s)) << http.LogText();
 }
 
-// A server that cannot start says why: another program holds the port.
-TEST_F(ClearAnswersE2E, PortInUseNamesTheCause) {
+// A server that cannot start says why, in the log and on standard error, and the program
+// keeps running.
+TEST(ClearAnswersPortInUseE2E, PortInUseNamesTheCause) {
   asio::io_context ioc;
-  tcp::acceptor blocker(ioc, tcp::endpoint(tcp::v4(), 0));
-  const uint16_t port = blocker.local_endpoint().port();
-  StartAndWait(
-      {"-mode=tcp", "-port=" + std::to_string(port), "-discport=" + std::to_string(FreeUdpPort())});
-  const std::string text = "Nelze aktivovat TCP server na portu " + std::to_string(port) +
-                           ": port už používá jiný program (možná další displej)";
-  EXPECT_TRUE(proc.WaitForLog(text, 5s)) << proc.LogText();
-  EXPECT_NE(proc.OutputText().find(text), std::string::npos) << proc.OutputText();
+  udp::socket udpBlocker(ioc, udp::endpoint(udp::v4(), 0));
+  tcp::acceptor tcpBlocker(ioc, tcp::endpoint(tcp::v4(), 0));
+  const struct {
+    const char* mode;
+    const char* name;
+    uint16_t port;
+  } cases[] = {
+      {"udp", "UDP", udpBlocker.local_endpoint().port()},
+      {"tcp", "TCP", tcpBlocker.local_endpoint().port()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDisplayProcess proc;
+    ASSERT_TRUE(
+        proc.StartAndWaitReady({std::string("-mode=") + c.mode, "-port=" + std::to_string(c.port),
+                                "-discport=" + std::to_string(FreeUdpPort())}));
+    const std::string text = std::string("Nelze aktivovat ") + c.name + " server na portu " +
+                             std::to_string(c.port) +
+                             ": port už používá jiný program (možná další displej)";
+    EXPECT_TRUE(proc.WaitForLog(text, 5s)) << proc.LogText();
+    EXPECT_NE(proc.OutputText().find(text), std::string::npos) << proc.OutputText();
+    EXPECT_TRUE(proc.Running());
+  }
 }
 
 // Every refused HTTPS request and failed handshake is in the log with the peer and why.

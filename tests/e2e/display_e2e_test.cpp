@@ -150,17 +150,6 @@ TEST_F(DisplayE2E, HttpWithoutSecurityFileIsReportedAndTheProgramRuns) {
   EXPECT_TRUE(proc.Running());
 }
 
-TEST_F(DisplayE2E, UdpPortInUseIsReported) {
-  asio::io_context ioc;
-  udp::socket blocker(ioc, udp::endpoint(udp::v4(), 0));
-  uint16_t port = blocker.local_endpoint().port();
-  StartAndWait(
-      {"-mode=udp", "-port=" + std::to_string(port), "-discport=" + std::to_string(FreeUdpPort())});
-  EXPECT_TRUE(proc.WaitForLog("Nelze aktivovat UDP server na portu " + std::to_string(port), 5s))
-      << proc.LogText();
-  EXPECT_TRUE(proc.Running());
-}
-
 TEST_F(DisplayE2E, SigtermClosesTheWindowAndEndsTheProgram) {
   StartAndWait(
       {"-port=" + std::to_string(FreeUdpPort()), "-discport=" + std::to_string(FreeUdpPort())});

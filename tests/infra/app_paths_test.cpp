@@ -31,7 +31,7 @@ class AppPathsTest : public ::testing::Test {
     SetSystemTempDirForTests("");
   }
 
-  TIniTempFolder fTmp;
+  testsupport::TTempDir fTmp;
   std::string fApp;
 };
 

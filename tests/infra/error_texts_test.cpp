@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/test_support.h"
 #include "infra/code_page.h"
 #include "infra/rq_exceptions.h"
 
@@ -15,24 +16,16 @@ namespace {
 // Leaves the process-wide table empty for the next test.
 class ErrorTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fDir = fs::temp_directory_path() /
-           ("tavro_errtab_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
-  }
-  void TearDown() override {
-    SetErrorTable({});
-    fs::remove_all(fDir);
-  }
+  void SetUp() override {}
+  void TearDown() override { SetErrorTable({}); }
   // Writes an override file in Windows-1250, as such files are kept on disk.
   std::string WriteOverride(const std::string& name, const std::string& utf8) {
     std::string path = (fDir / name).string();
     std::ofstream(path, std::ios::binary) << Utf8ToCp1250(utf8);
     return path;
   }
-  fs::path fDir;
+  testsupport::TTempDir tmp{"tavro_errtab"};
+  const std::filesystem::path fDir = tmp.Path();
 };
 
 }  // namespace

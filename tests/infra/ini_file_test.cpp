@@ -35,7 +35,7 @@ const std::string kHandEdited =
 
 class IniFileTest : public ::testing::Test {
  protected:
-  TIniTempFolder fTmp;
+  testsupport::TTempDir fTmp;
   std::string fFile = fTmp.File("TavroDisplay.ini");
 };
 

@@ -40,25 +40,7 @@ using namespace std::chrono_literals;
 
 inline constexpr std::string_view kAccessCode = "123-456";
 
-// A fresh folder below the system's temporary folder, removed with the object.
-class TTempDir {
- public:
-  TTempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tavro_https_XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    fPath = mkdtemp(buf.data());
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    fs::remove_all(fPath, ec);
-  }
-  std::string File(std::string_view name) const { return (fs::path(fPath) / name).string(); }
-  const std::string& Path() const { return fPath; }
-
- private:
-  std::string fPath;
-};
+using testsupport::TTempDir;
 
 inline void WriteText(const std::string& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
@@ -292,15 +274,6 @@ inline bool ClosedByPeer(asio::ip::tcp::socket& s, std::chrono::milliseconds t) 
   }
 }
 
-// Polls a condition for at most `t`.
-template <class F>
-bool WaitFor(F&& cond, std::chrono::milliseconds t) {
-  auto end = std::chrono::steady_clock::now() + t;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return cond();
-}
+using testsupport::WaitFor;
 
 }  // namespace httptest

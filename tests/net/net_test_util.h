@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/test_support.h"
 #include "infra/app_log.h"
 
 namespace nettest {
@@ -95,16 +96,7 @@ inline int OpenFdCount() {
   return CountDirEntries("/proc/self/fd");
 }
 
-// Polls cond every 2 ms for at most `limit`.
-inline bool WaitFor(const std::function<bool()>& cond,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return cond();
-}
+using testsupport::WaitFor;
 
 // Receives one datagram within `ms`; false on time-out.
 inline bool ReceiveWithin(asio::ip::udp::socket& s, std::string& out, int ms) {

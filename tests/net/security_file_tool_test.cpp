@@ -143,7 +143,7 @@ TEST_F(SecurityFileToolTest, ErrorsNameTheReason) {
   const TCase cases[] = {
       {"info " + fDir.File("none.wrx"),
        "SecurityXMLFile not found " + fDir.File("none.wrx") + ": No such file or directory"},
-      {"info " + fDir.Path(), "cannot read " + fDir.Path() + ": Is a directory"},
+      {"info " + fDir.Path().string(), "cannot read " + fDir.Path().string() + ": Is a directory"},
       {"export " + fDir.File("none.wrx") + " --out-dir " + fDir.File("x"),
        "No such file or directory"},
       {"create --cert " + fDir.File("none.pem") + " --key k.pem --out " + fDir.File("o.wrx"),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/socat_pty.h"
+#include "common/test_support.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ class SerialPortReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::TSocatPtyPair::Available()) GTEST_SKIP() << "socat not installed";
-    dir = std::filesystem::temp_directory_path() /
-          ("tavro_serial_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
     pair = std::make_unique<testsupport::TSocatPtyPair>(dir);
     reader = std::make_unique<TSerialPortReader>(
         [this](std::string_view bytes) {
@@ -41,8 +38,6 @@ class SerialPortReaderTest : public ::testing::Test {
   void TearDown() override {
     reader.reset();
     pair.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
     std::unique_lock lock(m);
@@ -67,7 +62,8 @@ class SerialPortReaderTest : public ::testing::Test {
     return o;
   }
 
-  std::filesystem::path dir;
+  testsupport::TTempDir tmp{"tavro_serial"};
+  const std::filesystem::path dir = tmp.Path();
   std::unique_ptr<testsupport::TSocatPtyPair> pair;
   std::unique_ptr<TSerialPortReader> reader;
   std::mutex m;

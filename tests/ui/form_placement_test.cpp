@@ -8,19 +8,9 @@
 
 namespace {
 
-QApplication* App() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char arg0[] = "test_ui";
-  static char* argv[] = {arg0, nullptr};
-  return new QApplication(argc, argv);
-}
-
 class FormPlacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     window.setObjectName("TavroDspFrm");
     window.resize(400, 300);
     loader.GetFormPosValue = [this](std::string& v) {

@@ -21,14 +21,6 @@ const bool kWebEnginePrepared = [] {
   return true;
 }();
 
-QApplication* App() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  static int argc = 1;
-  static char arg0[] = "test_ui";
-  static char* argv[] = {arg0, nullptr};
-  return new QApplication(argc, argv);  // lives as long as the process
-}
-
 // Runs the event loop until the JavaScript result arrives (bounded).
 QVariant RunJs(QWebEngineView* view, const QString& script) {
   QVariant result;
@@ -47,7 +39,6 @@ class MediaViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kWebEnginePrepared);
-    App();
     area.resize(480, 320);
     area.show();
   }

@@ -49,18 +49,10 @@ using testsupport::RunCommand;
 class SettingsPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tavro_settings_page_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     file = dir / "TavroDisplay.ini";
     securityFile = dir / "qpxwsbnc_qcsfcw.wrx";
   }
-  void TearDown() override {
-    frm.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { frm.reset(); }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   std::string Read() const {
     std::ifstream in(file, std::ios::binary);
@@ -110,7 +102,9 @@ class SettingsPageTest : public ::testing::Test {
           "\r\nSecuredHash=" + (withCode ? SecuredTextEncode("123-456") : std::string()) + "\r\n");
   }
 
-  fs::path dir, file, securityFile;
+  testsupport::TTempDir tmp{"tavro_settings_page"};
+  const std::filesystem::path dir = tmp.Path();
+  fs::path file, securityFile;
   TRecordingMessageBox messages;
   std::unique_ptr<TTavroDspFrm> frm;
   TSettingsPage* page = nullptr;

@@ -5,21 +5,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 #include <csignal>
 
 namespace {
-
-QApplication* App() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char arg0[] = "test_ui";
-  static char* argv[] = {arg0, nullptr};
-  return new QApplication(argc, argv);
-}
 
 class TCountingWindow : public QWidget {
  public:
@@ -32,17 +23,9 @@ class TCountingWindow : public QWidget {
   }
 };
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return cond();
-}
-
 }  // namespace
 
 TEST(SignalClose, TermAndIntCloseTheWindowThroughTheEventLoop) {
-  App();
   for (int sig : {SIGTERM, SIGINT}) {
     TCountingWindow w;
     w.show();
@@ -50,7 +33,7 @@ TEST(SignalClose, TermAndIntCloseTheWindowThroughTheEventLoop) {
     ASSERT_TRUE(sc.Installed());
     QSignalSpy received(&sc, &TSignalClose::SignalReceived);
     ASSERT_EQ(::kill(::getpid(), sig), 0);  // the process survives: the handler only notes it
-    ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); })) << sig;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); })) << sig;
     EXPECT_EQ(w.closeEvents, 1);
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toInt(), sig);
@@ -58,7 +41,6 @@ TEST(SignalClose, TermAndIntCloseTheWindowThroughTheEventLoop) {
 }
 
 TEST(SignalClose, PreviousHandlersComeBackAndOnlyOneInstanceIsActive) {
-  App();
   struct sigaction before {};
   ::sigaction(SIGTERM, nullptr, &before);
   QWidget w;
@@ -77,5 +59,5 @@ TEST(SignalClose, PreviousHandlersComeBackAndOnlyOneInstanceIsActive) {
   TSignalClose sc(&v);
   ASSERT_TRUE(sc.Installed());
   ::kill(::getpid(), SIGTERM);
-  EXPECT_TRUE(WaitUntil([&] { return v.closeEvents == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return v.closeEvents == 1; }));
 }

@@ -38,18 +38,10 @@ QColor Argb(uint32_t c) {
 
 class WindowSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tavro_frm_settings_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    file = dir / "TavroDisplay.ini";
-  }
+  void SetUp() override { file = dir / "TavroDisplay.ini"; }
   void TearDown() override {
     frm.reset();
     SetSecuredTextKey(kDefaultSecuredTextKey);
-    fs::remove_all(dir);
   }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   std::string Read() const {
@@ -77,7 +69,8 @@ class WindowSettingsTest : public ::testing::Test {
     frm.reset();
   }
 
-  fs::path dir;
+  testsupport::TTempDir tmp{"tavro_frm_settings"};
+  const std::filesystem::path dir = tmp.Path();
   fs::path file;
   TRecordingMessageBox messages;
   std::unique_ptr<TTavroDspFrm> frm;

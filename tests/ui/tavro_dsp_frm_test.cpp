@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -247,7 +249,7 @@ TEST(QtUiDispatcher, RunSyncRunsOnTheUiThreadAndPassesErrorsBack) {
   QThread* ui = QThread::currentThread();
   QThread* ranOn = nullptr;
   bool threw = false;
-  bool done = false;
+  std::atomic<bool> done = false;  // read by the UI thread while the worker runs
   std::thread worker([&] {
     d.RunSync([&] { ranOn = QThread::currentThread(); });
     try {
@@ -257,7 +259,7 @@ TEST(QtUiDispatcher, RunSyncRunsOnTheUiThreadAndPassesErrorsBack) {
     }
     done = true;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2000));
   worker.join();
   EXPECT_EQ(ranOn, ui);
   EXPECT_TRUE(threw);
