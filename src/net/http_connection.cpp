@@ -273,241 +273,280 @@ asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drai
   CloseNow();
 }
 
+namespace {
+
+// The request head as the handler sees it.
+void DescribeRequest(const http::request_parser<http::string_body>& parser,
+                     const TSCServerClient& client, THTTPRequestInfo& ri) {
+  const auto& req = parser.get();
+  ri.Command = std::string(req.method_string());
+  ri.CommandType = HttpCommandTypeOf(ri.Command);
+  ri.URI = std::string(req.target());
+  std::string_view target = ri.URI;
+  if (size_t sch = target.find("://");
+      sch != std::string_view::npos && sch < target.find('/')) {  // absolute form
+    size_t slash = target.find('/', sch + 3);
+    target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+  }
+  size_t hash = target.find('#');
+  if (hash != std::string_view::npos) target = target.substr(0, hash);
+  size_t q = target.find('?');
+  if (q != std::string_view::npos) ri.QueryParams = std::string(target.substr(q + 1));
+  ri.Document = PercentDecode(target.substr(0, q));
+  ri.Version = req.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+  ri.RemoteIP = client.RemoteIP;
+  ri.RemotePort = client.RemotePort;
+  for (const auto& f : req) ri.RawHeaders.emplace_back(f.name_string(), f.value());
+  if (auto cl = parser.content_length()) ri.ContentLength = static_cast<int64_t>(*cl);
+  SplitContentType(req[http::field::content_type], ri.ContentType, ri.CharSet);
+}
+
+// The answer on the wire for what the handler (or the refusal) left in `rs`.
+http::response<http::string_body> MakeResponse(const http::request<http::string_body>& req,
+                                               const THTTPRequestInfo& ri, THTTPResponseInfo& rs,
+                                               bool keepAlive) {
+  http::response<http::string_body> res;
+  res.version(req.version() == 10 ? 10 : 11);
+  int status = rs.ResponseNo >= 100 && rs.ResponseNo <= 999 ? rs.ResponseNo : 500;
+  res.result(static_cast<unsigned>(status));
+  if (!rs.ResponseText.empty() && !HasCrLf(rs.ResponseText)) res.reason(rs.ResponseText);
+  for (const auto& [name, value] : rs.CustomHeaders) {
+    if (!name.empty() && !HasCrLf(name) && !HasCrLf(value)) res.insert(name, value);
+  }
+  if (!rs.ContentType.empty() && !HasCrLf(rs.ContentType))
+    res.set(http::field::content_type, rs.ContentType);
+  const bool isHead = ri.CommandType == hcHEAD;
+  if (status != 204 && status >= 200) {
+    res.content_length(isHead && rs.ContentLength >= 0 ? static_cast<uint64_t>(rs.ContentLength)
+                                                       : rs.ContentText.size());
+  }
+  if (!isHead && status != 204 && status != 304) res.body() = std::move(rs.ContentText);
+  res.keep_alive(keepAlive);
+  return res;
+}
+
+}  // namespace
+
 template <class Stream>
-asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
-  const THttpTimeouts& T = fServer.Timeouts;
+asio::awaitable<bool> THttpConnection::ReadHead(Stream& stream, beast::flat_buffer& buffer,
+                                                TRequestParser& parser, bool& first) {
   const auto headTimeout = HeadTimeout();
-  const auto bodyTimeout = fServer.SCClientReadTimeout > 0
-                               ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
-                               : T.Body;
+  if (buffer.size() == 0) {
+    // Idle keep-alive wait for the next request's first bytes.
+    if (first)
+      Lowest().expires_at(fAccepted + headTimeout);
+    else
+      Lowest().expires_after(fServer.Timeouts.Idle);
+    auto [ec, n] = co_await stream.async_read_some(buffer.prepare(16384), kTuple);
+    if (ec) co_return false;
+    buffer.commit(n);
+  }
+  parser.header_limit(kHeaderLimit);
+  parser.body_limit(boost::none);  // the size test follows the other tests
+  if (first)
+    Lowest().expires_at(fAccepted + headTimeout);  // from the accept, handshake included
+  else
+    Lowest().expires_after(headTimeout);
+  first = false;
+  auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
+  if (!ec) co_return true;
+  if (ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+      ec == http::error::end_of_stream || ec == asio::error::eof ||
+      ec == asio::ssl::error::stream_truncated || fCancelled)
+    co_return false;
+  // Malformed or oversized head: answer once and close.
+  http::response<http::string_body> bad{ec == http::error::header_limit
+                                            ? http::status::request_header_fields_too_large
+                                            : http::status::bad_request,
+                                        11};
+  bad.keep_alive(false);
+  bad.content_length(0);
+  Lowest().expires_after(fServer.Timeouts.Write);
+  co_await http::async_write(stream, bad, kTuple);
+  co_await CloseGracefully(stream, true);
+  co_return false;
+}
+
+THttpVerdict THttpConnection::JudgeRequest(const http::request<http::string_body>& req,
+                                           THTTPRequestInfo& ri) {
   const TSCServerHTTPOpts opts = fServer.SCServerHTTPOpts;
-  const THTTPCommandTypes allowed = fServer.SCAllowedCommands;
-  const bool auth = opts.Has(scshoAuthentificate);
-  const bool logReq = opts.Has(scshoLogReqRespBase);
   THttpRequestPolicy policy;
-  policy.Authenticate = auth;
-  policy.Allowed = allowed;
+  policy.Authenticate = opts.Has(scshoAuthentificate);
+  policy.Allowed = fServer.SCAllowedCommands;
   policy.NormalizedEndpoint = fServer.rt_eptocompare;
   policy.Mode = fServer.fEndpointMode;
   policy.MaxBodySize = kHttpMaxBodySize;
 
+  THttpRequestFacts facts;
+  facts.CommandType = ri.CommandType;
+  facts.Document = ri.Document;
+  facts.ContentLength = ri.ContentLength;
+  if (policy.Authenticate) {
+    facts.Throttled = fServer.fAuthThrottle.Blocked(ri.RemoteIP);
+    auto it = req.find(http::field::authorization);
+    facts.HasAuthorization = it != req.end();
+    if (facts.Throttled == facts.Throttled.zero() && facts.HasAuthorization) {
+      std::string_view value = Trim(it->value());
+      size_t sp = value.find(' ');
+      ri.AuthType = std::string(value.substr(0, sp));
+      ri.AuthData =
+          sp == std::string_view::npos ? std::string() : std::string(Trim(value.substr(sp + 1)));
+      // Only the Bearer scheme carries credentials; every other scheme is refused.
+      facts.CredentialsRefusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
+      if (facts.CredentialsRefusal.empty()) {
+        ri.AuthExists = true;
+        fServer.fAuthThrottle.Succeeded(ri.RemoteIP);
+      } else {
+        fServer.fAuthThrottle.Failed(ri.RemoteIP);
+      }
+    }
+  }
+  facts.ClientAllowed = fServer.ClientAllowed(ri.RemoteIP);
+  THttpVerdict verdict = DecideHttpRequest(facts, policy);
+  if (!verdict.Refusal.empty()) fServer.Refused(ri.RemoteIP, verdict.Refusal);
+  if (verdict.LogRequest && opts.Has(scshoLogReqRespBase))
+    fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
+  return verdict;
+}
+
+template <class Stream>
+asio::awaitable<THttpConnection::TBodyRead> THttpConnection::ReadBody(Stream& stream,
+                                                                      beast::flat_buffer& buffer,
+                                                                      TRequestParser& parser,
+                                                                      THttpBodyBudget& budget) {
+  auto& req = parser.get();
+  const int64_t length =
+      parser.content_length() ? static_cast<int64_t>(*parser.content_length()) : -1;
+  if (!budget.GrowTo(length >= 0 ? length : kChunkedBudgetStep))
+    co_return TBodyRead::OverBudget;  // before "100 Continue": the client need not send it
+  auto expect = req.find(http::field::expect);
+  if (expect != req.end() && AsciiIEquals(Trim(expect->value()), "100-continue")) {
+    Lowest().expires_after(fServer.Timeouts.Write);
+    auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(kContinue), kTuple);
+    if (wec) co_return TBodyRead::Closed;
+  }
+  // Chunked bodies are cut off as soon as they pass the limit, and take their share of the
+  // budget as they grow (what the string has allocated).
+  parser.body_limit(static_cast<uint64_t>(kHttpMaxBodySize));
+  Lowest().expires_after(fServer.SCClientReadTimeout > 0
+                             ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
+                             : fServer.Timeouts.Body);
+  const bool chunked = parser.chunked();
+  while (!parser.is_done()) {
+    auto [bec, bn] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+    if (bec == http::error::body_limit) co_return TBodyRead::TooLarge;
+    if (bec) co_return TBodyRead::Closed;
+    if (chunked) {
+      const auto held = static_cast<int64_t>(
+          std::max(req.body().capacity(), req.body().size() + kChunkedBudgetStep));
+      if (!budget.GrowTo(held)) co_return TBodyRead::OverBudget;
+    }
+  }
+  co_return TBodyRead::Done;
+}
+
+bool THttpConnection::RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs,
+                                 std::string& errText) {
+  Lowest().expires_never();
+  try {
+    if (fServer.OnServerClientRecSendData) fServer.OnServerClientRecSendData(fClient, ri, rs);
+  } catch (const ENetConnClosedGracefully&) {
+    return false;  // nobody left to answer
+  } catch (const std::exception& e) {
+    rs.SetResponseNo(500);
+    rs.ContentText.clear();
+    errText = e.what();
+    fServer.LogError("SCSRV", e, net_err::kConnectionThread);
+  } catch (...) {
+    rs.SetResponseNo(500);
+    rs.ContentText.clear();
+    errText = "unknown error";
+  }
+  return true;
+}
+
+// What an admin needs to see when a register's requests never arrive.
+void THttpConnection::LogRefusedAnswer(const THTTPRequestInfo& ri, int status) {
+  switch (status) {
+    case 400:
+      fServer.Refused(ri.RemoteIP,
+                      "400, not a display payload (Content-Type must be "
+                      "application/xml; charset=utf-8)");
+      break;
+    case 403:
+      fServer.Refused(ri.RemoteIP, "403, address not among the allowed clients");
+      break;
+    case 404:
+      fServer.Refused(ri.RemoteIP, "404, no such endpoint: " + ri.Document);
+      break;
+    case 405:
+      fServer.Refused(ri.RemoteIP, "405, method " + ri.Command + " not allowed");
+      break;
+    case 413:
+      fServer.Refused(ri.RemoteIP, "413, body over the size limit");
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Stream>
+asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
+  const TSCServerHTTPOpts opts = fServer.SCServerHTTPOpts;
   beast::flat_buffer buffer(kReadBufferLimit);
   bool first = true;
   while (!fCancelled) {
-    if (buffer.size() == 0) {
-      // Idle keep-alive wait for the next request's first bytes.
-      if (first)
-        Lowest().expires_at(fAccepted + headTimeout);
-      else
-        Lowest().expires_after(T.Idle);
-      auto [ec, n] = co_await stream.async_read_some(buffer.prepare(16384), kTuple);
-      if (ec) co_return;
-      buffer.commit(n);
-    }
-
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(kHeaderLimit);
-    parser.body_limit(boost::none);  // the size test follows the other tests
-    if (first)
-      Lowest().expires_at(fAccepted + headTimeout);  // from the accept, handshake included
-    else
-      Lowest().expires_after(headTimeout);
-    first = false;
-    {
-      auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
-      if (ec) {
-        if (ec == beast::error::timeout || ec == asio::error::operation_aborted ||
-            ec == http::error::end_of_stream || ec == asio::error::eof ||
-            ec == asio::ssl::error::stream_truncated || fCancelled)
-          co_return;
-        // Malformed or oversized head: answer once and close.
-        http::response<http::string_body> bad{ec == http::error::header_limit
-                                                  ? http::status::request_header_fields_too_large
-                                                  : http::status::bad_request,
-                                              11};
-        bad.keep_alive(false);
-        bad.content_length(0);
-        Lowest().expires_after(T.Write);
-        co_await http::async_write(stream, bad, kTuple);
-        co_await CloseGracefully(stream, true);
-        co_return;
-      }
-    }
-
+    TRequestParser parser;
+    if (!co_await ReadHead(stream, buffer, parser, first)) co_return;
     if (!BeginRequest()) co_return;  // gave its slot to a new connection just now
     auto& req = parser.get();
     THTTPRequestInfo ri;
     THTTPResponseInfo rs;
-    ri.Command = std::string(req.method_string());
-    ri.CommandType = HttpCommandTypeOf(ri.Command);
-    ri.URI = std::string(req.target());
-    {
-      std::string_view target = ri.URI;
-      if (size_t sch = target.find("://");
-          sch != std::string_view::npos && sch < target.find('/')) {  // absolute form
-        size_t slash = target.find('/', sch + 3);
-        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-      }
-      size_t hash = target.find('#');
-      if (hash != std::string_view::npos) target = target.substr(0, hash);
-      size_t q = target.find('?');
-      if (q != std::string_view::npos) ri.QueryParams = std::string(target.substr(q + 1));
-      ri.Document = PercentDecode(target.substr(0, q));
-    }
-    ri.Version = req.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-    ri.RemoteIP = fClient.RemoteIP;
-    ri.RemotePort = fClient.RemotePort;
-    for (const auto& f : req) ri.RawHeaders.emplace_back(f.name_string(), f.value());
-    if (auto cl = parser.content_length()) ri.ContentLength = static_cast<int64_t>(*cl);
-    SplitContentType(req[http::field::content_type], ri.ContentType, ri.CharSet);
-
+    DescribeRequest(parser, fClient, ri);
     fClient.ARequestLink = &ri;
     fClient.AResponseLink = &rs;
     rs.SetResponseNo(400);
 
     bool bodyPending = !parser.is_done();
-    bool tooLarge = false;
-    bool overBudget = false;
     bool handled = false;
     std::string errText;
     // This request's share of the server's body budget; given back at the latest when the
     // request ends.
     THttpBodyBudget budget(fServer.fBodyInFlight, fServer.SCBodyBudget);
-
-    THttpRequestFacts facts;
-    facts.CommandType = ri.CommandType;
-    facts.Document = ri.Document;
-    facts.ContentLength = ri.ContentLength;
-    std::string_view refusal;  // why the credentials were refused
-    if (auth) {
-      facts.Throttled = fServer.fAuthThrottle.Blocked(ri.RemoteIP);
-      auto it = req.find(http::field::authorization);
-      facts.HasAuthorization = it != req.end();
-      if (facts.Throttled == facts.Throttled.zero() && facts.HasAuthorization) {
-        std::string_view value = Trim(it->value());
-        size_t sp = value.find(' ');
-        ri.AuthType = std::string(value.substr(0, sp));
-        ri.AuthData =
-            sp == std::string_view::npos ? std::string() : std::string(Trim(value.substr(sp + 1)));
-        // Only the Bearer scheme carries credentials; every other scheme is refused.
-        refusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
-        if (refusal.empty()) {
-          ri.AuthExists = true;
-          fServer.fAuthThrottle.Succeeded(ri.RemoteIP);
-        } else {
-          fServer.fAuthThrottle.Failed(ri.RemoteIP);
-        }
+    THttpVerdict verdict = JudgeRequest(req, ri);
+    TBodyRead body = TBodyRead::Done;
+    if (verdict.Status != 0) {
+      rs.SetResponseNo(verdict.Status);
+      for (auto& h : verdict.Headers) rs.CustomHeaders.push_back(std::move(h));
+      if (!verdict.Text.empty()) {
+        rs.ContentType = "text/plain";
+        rs.ContentText = std::move(verdict.Text);
       }
-      facts.CredentialsRefusal = refusal;
-    }
-    facts.ClientAllowed = fServer.ClientAllowed(ri.RemoteIP);
-    THttpVerdict verdict = DecideHttpRequest(facts, policy);
-    if (!verdict.Refusal.empty()) fServer.Refused(ri.RemoteIP, verdict.Refusal);
-    if (verdict.LogRequest && logReq)
-      fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
-
-    {
-      if (verdict.Status != 0) {
-        rs.SetResponseNo(verdict.Status);
-        for (auto& h : verdict.Headers) rs.CustomHeaders.push_back(std::move(h));
-        if (!verdict.Text.empty()) {
-          rs.ContentType = "text/plain";
-          rs.ContentText = std::move(verdict.Text);
-        }
-      } else if (bodyPending &&
-                 !budget.GrowTo(ri.ContentLength >= 0 ? ri.ContentLength : kChunkedBudgetStep)) {
-        overBudget = true;  // before "100 Continue": the client need not send the body
-      } else {
-        if (bodyPending) {
-          auto expect = req.find(http::field::expect);
-          if (expect != req.end() && AsciiIEquals(Trim(expect->value()), "100-continue")) {
-            Lowest().expires_after(T.Write);
-            auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(kContinue), kTuple);
-            if (wec) co_return;
-          }
-          // Chunked bodies are cut off as soon as they pass the limit, and take their share
-          // of the budget as they grow (what the string has allocated).
-          parser.body_limit(static_cast<uint64_t>(kHttpMaxBodySize));
-          Lowest().expires_after(bodyTimeout);
-          const bool chunked = parser.chunked();
-          while (!parser.is_done()) {
-            auto [bec, bn] = co_await http::async_read_some(stream, buffer, parser, kTuple);
-            if (bec == http::error::body_limit) {
-              tooLarge = true;
-              break;
-            }
-            if (bec) co_return;
-            if (chunked) {
-              const auto held = static_cast<int64_t>(
-                  std::max(req.body().capacity(), req.body().size() + kChunkedBudgetStep));
-              if (!budget.GrowTo(held)) {
-                overBudget = true;
-                break;
-              }
-            }
-          }
-          if (!tooLarge && !overBudget) bodyPending = false;
-        }
-        if (tooLarge) {
-          rs.SetResponseNo(413);
-        } else if (!overBudget) {
-          handled = true;
-          // Moved, not copied: the handler reads the body where the parser put it.
-          if (ri.ContentLength > 0 || parser.chunked()) ri.PostStream = std::move(req.body());
-          Lowest().expires_never();
-          bool peerClosed = false;
-          try {
-            if (fServer.OnServerClientRecSendData)
-              fServer.OnServerClientRecSendData(fClient, ri, rs);
-          } catch (const ENetConnClosedGracefully&) {
-            peerClosed = true;  // nobody left to answer
-          } catch (const std::exception& e) {
-            rs.SetResponseNo(500);
-            rs.ContentText.clear();
-            errText = e.what();
-            fServer.LogError("SCSRV", e, net_err::kConnectionThread);
-          } catch (...) {
-            rs.SetResponseNo(500);
-            rs.ContentText.clear();
-            errText = "unknown error";
-          }
-          if (peerClosed) {
-            fClient.ARequestLink = nullptr;
-            fClient.AResponseLink = nullptr;
-            co_return;
-          }
+    } else {
+      if (bodyPending) {
+        body = co_await ReadBody(stream, buffer, parser, budget);
+        if (body == TBodyRead::Closed) co_return;
+        if (body == TBodyRead::Done) bodyPending = false;
+      }
+      if (body == TBodyRead::TooLarge) {
+        rs.SetResponseNo(413);
+      } else if (body == TBodyRead::Done) {
+        handled = true;
+        // Moved, not copied: the handler reads the body where the parser put it.
+        if (ri.ContentLength > 0 || parser.chunked()) ri.PostStream = std::move(req.body());
+        if (!RunHandler(ri, rs, errText)) {
+          fClient.ARequestLink = nullptr;
+          fClient.AResponseLink = nullptr;
+          co_return;
         }
       }
     }
-    if (overBudget) {
+    if (body == TBodyRead::OverBudget) {
       rs.SetResponseNo(503);
       rs.CustomHeaders.emplace_back("Retry-After", "1");
       fServer.Refused(ri.RemoteIP, "bodies in progress over the memory budget, answered 503");
     }
-    // What an admin needs to see when a register's requests never arrive.
-    if (!handled || rs.ResponseNo == 400) {
-      switch (rs.ResponseNo) {
-        case 400:
-          fServer.Refused(ri.RemoteIP,
-                          "400, not a display payload (Content-Type must be "
-                          "application/xml; charset=utf-8)");
-          break;
-        case 403:
-          fServer.Refused(ri.RemoteIP, "403, address not among the allowed clients");
-          break;
-        case 404:
-          fServer.Refused(ri.RemoteIP, "404, no such endpoint: " + ri.Document);
-          break;
-        case 405:
-          fServer.Refused(ri.RemoteIP, "405, method " + ri.Command + " not allowed");
-          break;
-        case 413:
-          fServer.Refused(ri.RemoteIP, "413, body over the size limit");
-          break;
-        default:
-          break;
-      }
-    }
+    if (!handled || rs.ResponseNo == 400) LogRefusedAnswer(ri, rs.ResponseNo);
     // The body is done with: free it now, not when the connection next reads.
     const bool bigBody = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},
                                   req.body().capacity()) >= kTrimAfterBodyBytes;
@@ -516,7 +555,7 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     budget.Release();
     if (bigBody) GiveMemoryBack();
 
-    if (logReq && handled) {
+    if (opts.Has(scshoLogReqRespBase) && handled) {
       std::string line = "SCServer to:" + ri.RemoteIP + " rsp: " + std::to_string(rs.ResponseNo) +
                          " " + rs.ResponseText;
       if (!errText.empty()) line += " (" + errText + ")";
@@ -525,27 +564,10 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     fClient.ARequestLink = nullptr;
     fClient.AResponseLink = nullptr;
 
-    http::response<http::string_body> res;
-    res.version(req.version() == 10 ? 10 : 11);
-    int status = rs.ResponseNo >= 100 && rs.ResponseNo <= 999 ? rs.ResponseNo : 500;
-    res.result(static_cast<unsigned>(status));
-    if (!rs.ResponseText.empty() && !HasCrLf(rs.ResponseText)) res.reason(rs.ResponseText);
-    for (const auto& [name, value] : rs.CustomHeaders) {
-      if (!name.empty() && !HasCrLf(name) && !HasCrLf(value)) res.insert(name, value);
-    }
-    if (!rs.ContentType.empty() && !HasCrLf(rs.ContentType))
-      res.set(http::field::content_type, rs.ContentType);
-    const bool isHead = ri.CommandType == hcHEAD;
-    if (status != 204 && status >= 200) {
-      res.content_length(isHead && rs.ContentLength >= 0 ? static_cast<uint64_t>(rs.ContentLength)
-                                                         : rs.ContentText.size());
-    }
-    if (!isHead && status != 204 && status != 304) res.body() = std::move(rs.ContentText);
     const bool keepAlive = opts.Has(scshoKeepAlive) && req.keep_alive() && !bodyPending &&
                            !rs.CloseConnection && !fCancelled;
-    res.keep_alive(keepAlive);
-
-    Lowest().expires_after(T.Write);
+    auto res = MakeResponse(req, ri, rs, keepAlive);
+    Lowest().expires_after(fServer.Timeouts.Write);
     auto [wec, wn] = co_await http::async_write(stream, res, kTuple);
     if (wec) co_return;
     // Answered: the slot may go to a new connection while this one lingers or waits.

@@ -12,9 +12,14 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include "net/http_body_budget.h"
+#include "net/http_request_policy.h"
 #include "net/http_server.h"
 
 // Text of a peer address as the server compares and logs it (IPv4-mapped IPv6 as IPv4).
@@ -49,10 +54,29 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
  private:
   using TTlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
+  using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
+  using TRequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  enum class TBodyRead { Done, TooLarge, OverBudget, Closed };
+
   void Run();
   boost::asio::awaitable<void> Session();
+  // The request loop: I/O and time-outs here, the decisions in DecideHttpRequest.
   template <class Stream>
   boost::asio::awaitable<void> Serve(Stream& stream);
+  // Waits for and reads one request head; false when the connection is done (a malformed
+  // head has been answered and closed).
+  template <class Stream>
+  boost::asio::awaitable<bool> ReadHead(Stream& stream, boost::beast::flat_buffer& buffer,
+                                        TRequestParser& parser, bool& first);
+  // Credentials, throttle and address checks, then the request policy; logs refusals.
+  THttpVerdict JudgeRequest(const TRequest& req, THTTPRequestInfo& ri);
+  // Reads the body within its limits and this request's share of the body budget.
+  template <class Stream>
+  boost::asio::awaitable<TBodyRead> ReadBody(Stream& stream, boost::beast::flat_buffer& buffer,
+                                             TRequestParser& parser, THttpBodyBudget& budget);
+  // Runs the server's handler; false when the peer has gone and nobody is left to answer.
+  bool RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs, std::string& errText);
+  void LogRefusedAnswer(const THTTPRequestInfo& ri, int status);
   template <class Stream>
   boost::asio::awaitable<void> CloseGracefully(Stream& stream, bool drain);
   void CloseNow();
