@@ -9,7 +9,16 @@
 
 #include "fuzz_support.h"
 #include "send_escapes.h"
+#include "send_net.h"
 #include "send_options.h"
+
+// Parsing never sends: the pole command's senders are linked as stubs that stop the run.
+void SendUdpPayload(const std::string&, uint16_t, std::string_view, TSendTimeout) {
+  std::abort();
+}
+void SendTcpPayload(const std::string&, uint16_t, std::string_view, TSendTimeout) {
+  std::abort();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::unsetenv("TAVRO_CODE");  // the access code must come from the input alone
