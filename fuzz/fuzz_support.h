@@ -31,18 +31,20 @@ inline std::vector<std::string> Split(std::string_view text, char sep, size_t ma
   return out;
 }
 
-// A folder of this process below the system's temporary folder, removed at exit.
+// A folder of this process below the system's temporary folder, removed at exit. The name
+// is never freed: the exit handler runs after the function's statics are destroyed.
 inline const std::string& TempDir() {
-  static const std::string dir = [] {
+  static const std::string* dir = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "tavro_fuzz_XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
+    auto* kept = new std::string(pattern);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(TempDir(), ec);
     });
-    return pattern;
+    return kept;
   }();
-  return dir;
+  return *dir;
 }
 
 }  // namespace fuzz
