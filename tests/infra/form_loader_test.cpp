@@ -182,6 +182,8 @@ TEST_F(FormLoaderTest, CommandLineGeometryBeyondIntRange) {
       {"1,1,99999999999,999999999%", 800, 600, {1, 1, kMax, kMax}},
       {"1,1,2147483647,2147483647,1,0,1", 800, 600, {19, 11, kMax, kMax}},
       {"0,0,2147483647", 800, 600, {0, 0, kMax, 1610612735}},
+      // The fuzzer's input: a tiny client ratio (-5:567) makes the height 1.26e11.
+      {",15?MM\xcf,01111111111", -5, 567, {0, 0, 1111111111, kMax}},
       {"-2147483648%,0,,-2000000000%", 0, 0, {std::numeric_limits<int>::min(), 0, 1920, 0}},
   };
   for (const auto& c : cases) {
