@@ -84,9 +84,25 @@ size_t FindPercentS(std::string_view s, size_t from) {
   return std::string_view::npos;
 }
 
+// Largest index, width or precision a format may give: table texts come from files beside
+// the program, and a width of billions would ask for that much memory.
+constexpr size_t kMaxFormatNumber = 9999;
+
+// The decimal number at f[i] (i moves past it); nothing when it exceeds kMaxFormatNumber.
+std::optional<size_t> ReadFormatNumber(std::string_view f, size_t& i) {
+  size_t v = 0;
+  bool over = false;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
+    if (!over) v = v * 10 + static_cast<size_t>(f[i] - '0');
+    over = over || v > kMaxFormatNumber;
+  }
+  if (over) return std::nullopt;
+  return v;
+}
+
 // Text formatting with string arguments only, as the tables use it: "%s", "%%", and the
-// index/width/precision forms ("%0:s", "%-10s", "%.5s"). Any other conversion, or too few
-// arguments, fails.
+// index/width/precision forms ("%0:s", "%-10s", "%.5s"). Any other conversion, too few
+// arguments, or a number beyond kMaxFormatNumber fails.
 std::optional<std::string> FormatStrings(std::string_view f, const std::vector<std::string>& args) {
   std::string out;
   size_t next = 0;
@@ -105,7 +121,9 @@ std::optional<std::string> FormatStrings(std::string_view f, const std::vector<s
     size_t j = i;
     while (j < f.size() && f[j] >= '0' && f[j] <= '9') ++j;
     if (j < f.size() && f[j] == ':' && j > i) {
-      next = static_cast<size_t>(std::stoul(std::string(f.substr(i, j - i))));
+      auto index = ReadFormatNumber(f, i);
+      if (!index) return std::nullopt;
+      next = *index;
       i = j + 1;
     }
     bool left = false;
@@ -113,21 +131,20 @@ std::optional<std::string> FormatStrings(std::string_view f, const std::vector<s
       left = true;
       ++i;
     }
-    size_t width = 0;
-    while (i < f.size() && f[i] >= '0' && f[i] <= '9') width = width * 10 + (f[i++] - '0');
+    const auto width = ReadFormatNumber(f, i);
+    if (!width) return std::nullopt;
     std::optional<size_t> prec;
     if (i < f.size() && f[i] == '.') {
       ++i;
-      size_t p = 0;
-      while (i < f.size() && f[i] >= '0' && f[i] <= '9') p = p * 10 + (f[i++] - '0');
-      prec = p;
+      prec = ReadFormatNumber(f, i);
+      if (!prec) return std::nullopt;
     }
     if (i >= f.size() || (f[i] != 's' && f[i] != 'S')) return std::nullopt;
     if (next >= args.size()) return std::nullopt;
     std::string a = args[next++];
     if (prec && a.size() > *prec) a.resize(*prec);
-    if (a.size() < width) {
-      std::string pad(width - a.size(), ' ');
+    if (a.size() < *width) {
+      std::string pad(*width - a.size(), ' ');
       a = left ? a + pad : pad + a;
     }
     out += a;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -66,6 +67,11 @@ TSnapshot Snapshot(const TMemIniFileComments& ini) {
 }  // namespace
 
 int RoundBankers(double x) {
+  // A geometry from the command line can be any size: converting a double outside int's
+  // range is undefined, so it is held to the nearest int first.
+  if (std::isnan(x)) return 0;
+  if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
   double f = std::floor(x);
   double diff = x - f;
   double r = f;

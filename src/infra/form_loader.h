@@ -84,7 +84,7 @@ enum TSaveFormOption : unsigned {
 };
 using TSaveFormOptions = unsigned;
 
-// Round half to even.
+// Round half to even; beyond int's range the nearest int, NaN gives 0.
 int RoundBankers(double x);
 
 class TFormLoaderCustom {

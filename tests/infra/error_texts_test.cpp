@@ -130,6 +130,26 @@ TEST(ErrorTextTest, CombiningExamples) {
   EXPECT_EQ(CombineErrorText(7, "Hodnota %d", "x"), "Hodnota %d %s %s");
 }
 
+// Indexes, widths and precisions from an override file (found by fuzzing: an index past
+// unsigned long threw out of the log, a width of billions asked for that much memory). Past
+// 9999 the format fails and the text is left unformatted; up to it they work as before.
+TEST(ErrorTextTest, FormatNumbersBeyondTheLimitLeaveTheTextUnformatted) {
+  struct Case {
+    const char* table;
+    const char* want;
+  } cases[] = {
+      {"A %99999999999999999999999:s", "A %99999999999999999999999:s %s %s"},
+      {"B %99999999999999s", "B %99999999999999s %s %s"},
+      {"C %-18446744073709551617s", "C %-18446744073709551617s %s %s"},
+      {"D %.99999999999999999999s", "D %.99999999999999999999s %s %s"},
+      {"E %10000s", "E %10000s %s %s"},
+      {"F %1:s|%0:-4s|%.1s", "F |x   |  "},
+      {"G %0:5s", "G     x  "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CombineErrorText(7, c.table, "x"), c.want) << c.table;
+  EXPECT_EQ(CombineErrorText(7, "W %9999s", "x").size(), 2u + 9999 + 2);
+}
+
 TEST_F(ErrorTableTest, ShippedTablesAndOverrides) {
   std::string general = WriteOverride("RQerrors.ini", "[ERRORSTRINGS]\n; comment\n105=\n");
   std::string app = WriteOverride("app.errors.ini", "// c\r\n114 =Vlastní text %s\r\nbroken\r\n");

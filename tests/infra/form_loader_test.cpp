@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "infra/cmd_line.h"
@@ -168,6 +170,31 @@ TEST_F(FormLoaderTest, CommandLineGeometry) {
   }
 }
 
+// Values far beyond the screen (found by fuzzing): held to int's range, never undefined.
+TEST_F(FormLoaderTest, CommandLineGeometryBeyondIntRange) {
+  struct Case {
+    const char* value;
+    int clientW, clientH;
+    TFormRect want;
+  };
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {"1,1,99999999999,999999999%", 800, 600, {1, 1, kMax, kMax}},
+      {"1,1,2147483647,2147483647,1,0,1", 800, 600, {19, 11, kMax, kMax}},
+      {"0,0,2147483647", 800, 600, {0, 0, kMax, 1610612735}},
+      // The fuzzer's input: a tiny client ratio (-5:567) makes the height 1.26e11.
+      {",15?MM\xcf,01111111111", -5, 567, {0, 0, 1111111111, kMax}},
+      {"-2147483648%,0,,-2000000000%", 0, 0, {std::numeric_limits<int>::min(), 0, 1920, 0}},
+  };
+  for (const auto& c : cases) {
+    TFakeForm f;
+    f.clientW = c.clientW;
+    f.clientH = c.clientH;
+    TFormLoaderCustom::ApplyCommandLineGeometry(c.value, f);
+    EXPECT_EQ(f.bounds, c.want) << c.value;
+  }
+}
+
 TEST_F(FormLoaderTest, EmptyFormPosChangesNothing) {
   TFakeForm f;
   TFormLoaderCustom::ApplyCommandLineGeometry("  ", f);
@@ -264,4 +291,7 @@ TEST(FormLoaderRounding, HalfToEven) {
   EXPECT_EQ(RoundBankers(-1.5), -2);
   EXPECT_EQ(RoundBankers(1152.0), 1152);
   EXPECT_EQ(RoundBankers(2.4999), 2);
+  EXPECT_EQ(RoundBankers(1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(RoundBankers(-1e300), std::numeric_limits<int>::min());
+  EXPECT_EQ(RoundBankers(std::nan("")), 0);
 }
