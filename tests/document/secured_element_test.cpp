@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
+#include "infra/scramble.h"
 
 namespace {
 
@@ -123,6 +126,75 @@ TEST(SecuredElement, CoderDrawsFreshKeys) {
   EXPECT_EQ(a.size(), 348u);
   EXPECT_NE(a, b);
   for (unsigned char c : Base64DecodeLenient(a)) ASSERT_LE(c, 254);
+}
+
+// The decoder's own Base64 table must accept and refuse exactly what the shared lenient
+// decoder does: line layouts, blanks, padding anywhere, stray characters, dangling tails.
+TEST(SecuredElement, Base64DecodeMatchesLenientDecoder) {
+  const std::string p1 = Part1Of0To254();
+  const char* fixed[] = {"",
+                         "=",
+                         "Q",
+                         "QU",
+                         "QUI",
+                         "QUJD",
+                         "QUJDR",
+                         "QUJDRA",
+                         "QUJDRA==",
+                         "QUJDRA=",
+                         "QU=JD",
+                         "=QUJD",
+                         " QU\tJD\r\nRA= = ",
+                         "!!==",
+                         "Q\r\nUJD",
+                         "-_.:*\x80\xff",
+                         "QUJD\r\n\r\nQUJD",
+                         kPart2};
+  for (const char* f : fixed)
+    EXPECT_EQ(SecuredElementBase64Decode(f), Base64DecodeLenient(f)) << '"' << f << '"';
+  EXPECT_EQ(SecuredElementBase64Decode(p1), Base64DecodeLenient(p1));
+  // Random texts mostly from the alphabet, with breaks, blanks, '=' and other bytes between.
+  std::mt19937 gen(1234);
+  const std::string alpha = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string other = "\r\n\t =-_!.\x7f\x80\xc3\xff";
+  for (int round = 0; round < 3000; ++round) {
+    const size_t len = gen() % 200;
+    const unsigned strayPercent = gen() % 40;
+    std::string text;
+    for (size_t i = 0; i < len; ++i)
+      text += gen() % 100 < strayPercent ? other[gen() % other.size()] : alpha[gen() % 64];
+    if (round % 3 == 0) text += std::string(gen() % 3, '=');
+    ASSERT_EQ(SecuredElementBase64Decode(text), Base64DecodeLenient(text)) << '"' << text << '"';
+  }
+}
+
+// The folded decode (second pass reading the first from the end) against the shared scramble,
+// for every length around the 8-byte steps and cards with high bits, low bits and none.
+TEST(SecuredElement, UnscrambleMatchesScramble) {
+  const uint32_t cards[] = {0u, 1u, 0x12345678u, 0xB89EE84Au, 0xFFFF0000u, 0x0000FFFFu};
+  for (uint32_t card : cards)
+    for (size_t n = 0; n < 70; ++n) {
+      std::string orig;
+      for (size_t i = 0; i < n; ++i) orig += static_cast<char>(i * 37 + 5 + card);
+      std::string expected = orig;
+      XorCardScramble(expected, card, TScrambleDirection::sdDecode);
+      bool expectedAscii = true;
+      for (unsigned char c : expected) expectedAscii = expectedAscii && c < 0x80;
+      std::string data = orig, out;
+      const bool ascii = SecuredElementUnscramble(data, card, out);
+      ASSERT_EQ(out, expected) << "card " << card << " length " << n;
+      ASSERT_EQ(ascii, expectedAscii) << "card " << card << " length " << n;
+    }
+  // An all-ASCII result is seen as such, and one high byte anywhere is found.
+  for (size_t pos : {0u, 7u, 8u, 20u}) {
+    std::string plain(21, 'a');
+    if (pos < plain.size()) plain[pos] = static_cast<char>(0xE1);
+    std::string scrambled = plain;
+    XorCardScramble(scrambled, 0x12345678u, TScrambleDirection::sdEncode);
+    std::string out;
+    EXPECT_FALSE(SecuredElementUnscramble(scrambled, 0x12345678u, out)) << pos;
+    EXPECT_EQ(out, plain);
+  }
 }
 
 }  // namespace
