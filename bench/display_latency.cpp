@@ -3,6 +3,8 @@
 // UDP server and the Qt event loop (offscreen).
 #include <benchmark/benchmark.h>
 
+#include "bench_lines.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TBenchLineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   gWindow.reset();
   return 0;

@@ -3,6 +3,8 @@
 // Such a document once made the fitting build and measure a string of that length.
 #include <benchmark/benchmark.h>
 
+#include "bench_lines.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <fstream>
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
   PrepareWebEngine();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TBenchLineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

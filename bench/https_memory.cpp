@@ -4,10 +4,12 @@
 // its peak (VmHWM) during the burst, its RSS after the burst and after the single body, how many
 // 503 answers the burst met and how long until all ten bodies were taken over. Loopback only.
 #include <benchmark/benchmark.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench_lines.h"
 
 #include <atomic>
 #include <chrono>
@@ -216,4 +218,6 @@ BENCHMARK(BM_DisplayMemoryUnderLargeBodies)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksWithLines(argc, argv);
+}

@@ -1,7 +1,9 @@
 // Lines per second through the log to the file output at level 3, write-through (one
 // open/append/close per line), as the display runs with LogToFileLevel=3.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
+#include "bench_lines.h"
 
 #include <filesystem>
 #include <string>
@@ -63,4 +65,6 @@ BENCHMARK(BM_LogSkippedDetail);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksWithLines(argc, argv);
+}

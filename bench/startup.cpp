@@ -3,10 +3,12 @@
 // process memory then; (2) in-process, the window's main-process memory once a web view has
 // been created and has loaded a page in the items area.
 #include <benchmark/benchmark.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench_lines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
   PrepareWebEngine();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TBenchLineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

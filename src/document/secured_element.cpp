@@ -1,7 +1,5 @@
 #include "document/secured_element.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <bit>
 #include <chrono>
@@ -14,20 +12,55 @@
 
 static_assert(std::endian::native == std::endian::little, "word loads assume little-endian");
 
+namespace {
+
+// CRC-32 (IEEE, reflected 0xEDB88320, as zlib's crc32) eight bytes a step: the seed is taken
+// for every document, and the byte-at-a-time chain was a tenth of the decode.
+using TCrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr TCrcTables MakeCrcTables() {
+  TCrcTables t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[0][i] = c;
+  }
+  for (uint32_t i = 0; i < 256; ++i)
+    for (size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+  return t;
+}
+constexpr TCrcTables kCrc = MakeCrcTables();
+
+// Continues a CRC over p[0..n) (pre/post inversion left to the caller).
+uint32_t CrcRun(uint32_t crc, const uint8_t* p, size_t n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 4);
+    lo ^= crc;
+    crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
+          kCrc[4][lo >> 24] ^ kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^
+          kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+  }
+  for (; n > 0; ++p, --n) crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+}  // namespace
+
 uint32_t SecuredElementSeed(std::string_view part1Text) {
   // Whitespace never counts, so line breaks do not change the seed: the CRC runs over the
   // stretches between blanks (the 76-character lines) without copying them.
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t crc = 0xFFFFFFFFu;
   const char* p = part1Text.data();
   const char* const end = p + part1Text.size();
   while (p < end) {
     while (p < end && blank(*p)) ++p;
     const char* run = p;
     while (p < end && !blank(*p)) ++p;
-    if (p > run) crc = crc32(crc, reinterpret_cast<const Bytef*>(run), static_cast<uInt>(p - run));
+    crc = CrcRun(crc, reinterpret_cast<const uint8_t*>(run), static_cast<size_t>(p - run));
   }
-  return static_cast<uint32_t>(crc);
+  return crc ^ 0xFFFFFFFFu;
 }
 
 TSecuredElementCoder::TSecuredElementCoder()

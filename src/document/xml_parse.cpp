@@ -303,8 +303,14 @@ pugi::xml_attribute XmlFindAttribI(pugi::xml_node node, std::string_view name) {
 }
 
 pugi::xml_attribute XmlFindAttrib(pugi::xml_node node, std::string_view name) {
+  // Compared in place: a string_view of each name would measure it first.
+  auto equals = [&](const char* n) {
+    for (char w : name)
+      if (*n == 0 || *n++ != w) return false;
+    return *n == 0;
+  };
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    if (name == a.name()) return a;
+    if (equals(a.name())) return a;
   return {};
 }
 

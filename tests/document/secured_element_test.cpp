@@ -1,6 +1,7 @@
 #include "document/secured_element.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 
@@ -43,6 +44,26 @@ TEST(SecuredElement, SeedOfReferencePart1) {
   EXPECT_EQ(SecuredElementSeed(" \t" + flat.substr(0, 10) + "\n" + flat.substr(10)), 0xB89EE84Au);
   EXPECT_EQ(SecuredElementSeed(""), 0u);
   EXPECT_EQ(SecuredElementSeed(" \r\n\t"), 0u);
+}
+
+// The seed's own CRC against zlib's over the text without blanks, for every length around
+// the 8-byte steps and blanks anywhere.
+TEST(SecuredElement, SeedMatchesZlibCrcOfTextWithoutBlanks) {
+  std::mt19937 gen(99);
+  const std::string chars = "ABCDEFabcdef0123456789+/=\xc3\xa1 \t\r\n";
+  for (int round = 0; round < 400; ++round) {
+    std::string text, packed;
+    const size_t len = static_cast<size_t>(round % 100);
+    for (size_t i = 0; i < len; ++i) {
+      const char c = chars[gen() % chars.size()];
+      text += c;
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') packed += c;
+    }
+    const auto expected = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                      reinterpret_cast<const Bytef*>(packed.data()),
+                                                      static_cast<uInt>(packed.size())));
+    ASSERT_EQ(SecuredElementSeed(text), expected) << '"' << text << '"';
+  }
 }
 
 TEST(SecuredElement, WriterProducesReferenceDocument) {
