@@ -3,8 +3,6 @@
 // UDP server and the Qt event loop (offscreen).
 #include <benchmark/benchmark.h>
 
-#include "bench_lines.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -16,6 +14,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "bench_lines.h"
 #include "ui/tavro_dsp_frm.h"
 
 namespace {

@@ -2,11 +2,10 @@
 // envelope with declaration), against a bare parse of the same two XML texts.
 #include <benchmark/benchmark.h>
 
-#include "bench_lines.h"
-
 #include <time.h>
 #include <pugixml.hpp>
 
+#include "bench_lines.h"
 #include "document/secured_element.h"
 #include "document/tavro_display_xml.h"
 

@@ -3,8 +3,6 @@
 // Such a document once made the fitting build and measure a string of that length.
 #include <benchmark/benchmark.h>
 
-#include "bench_lines.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "bench_lines.h"
 #include "document/tavro_display_xml.h"
 #include "ui/media_view.h"
 #include "ui/tavro_dsp_frm.h"

@@ -3,8 +3,6 @@
 // handshakes per second. Client and server on the same machine, loopback only.
 #include <benchmark/benchmark.h>
 
-#include "bench_lines.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "bench_lines.h"
 #include "infra/bearer_token.h"
 #include "net/http_server.h"
 #include "net/security_file.h"

@@ -4,12 +4,10 @@
 // its peak (VmHWM) during the burst, its RSS after the burst and after the single body, how many
 // 503 answers the burst met and how long until all ten bodies were taken over. Loopback only.
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "bench_lines.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "bench_lines.h"
 #include "infra/bearer_token.h"
 #include "infra/secured_text.h"
 #include "net/security_file.h"

@@ -1,13 +1,12 @@
 // Lines per second through the log to the file output at level 3, write-through (one
 // open/append/close per line), as the display runs with LogToFileLevel=3.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
-#include "bench_lines.h"
 
 #include <filesystem>
 #include <string>
 
+#include "bench_lines.h"
 #include "infra/log_provider_file.h"
 #include "infra/log_rq.h"
 

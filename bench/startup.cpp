@@ -3,12 +3,10 @@
 // process memory then; (2) in-process, the window's main-process memory once a web view has
 // been created and has loaded a page in the items area.
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "bench_lines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +21,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "bench_lines.h"
 #include "ui/media_view.h"
 #include "ui/tavro_dsp_frm.h"
 
