@@ -14,6 +14,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "bench_lines.h"
 #include "ui/tavro_dsp_frm.h"
 
 namespace {
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TBenchLineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   gWindow.reset();
   return 0;

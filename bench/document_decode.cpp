@@ -2,8 +2,10 @@
 // envelope with declaration), against a bare parse of the same two XML texts.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <pugixml.hpp>
 
+#include "bench_lines.h"
 #include "document/secured_element.h"
 #include "document/tavro_display_xml.h"
 
@@ -64,6 +66,48 @@ void BM_BareParseEnvelopeAndInner(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParseEnvelopeAndInner);
 
+// Both sides in turn, in blocks of 16, on this thread's CPU clock: on a shared machine two
+// benchmarks run one after the other can meet different loads, so the ratio is taken here.
+double ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+void BM_DecodeVsBareParse(benchmark::State& state) {
+  const TSample& s = Sample();
+  constexpr int kBlock = 16;
+  double decodeNs = 0, bareNs = 0;
+  int64_t blocks = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadCpuNs();
+    for (int i = 0; i < kBlock; ++i) {
+      TTavroDisplayXml doc;
+      if (!doc.ReadDocument(s.envelope)) state.SkipWithError("decode failed");
+      benchmark::DoNotOptimize(doc.Display_Text.data());
+    }
+    const double t1 = ThreadCpuNs();
+    for (int i = 0; i < kBlock; ++i) {
+      pugi::xml_document env, inner;
+      env.load_buffer(s.envelope.data(), s.envelope.size(), pugi::parse_default,
+                      pugi::encoding_utf8);
+      inner.load_buffer(s.inner.data(), s.inner.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                        pugi::encoding_utf8);
+      benchmark::DoNotOptimize(env.first_child().name());
+      benchmark::DoNotOptimize(inner.first_child().name());
+    }
+    const double t2 = ThreadCpuNs();
+    decodeNs += t1 - t0;
+    bareNs += t2 - t1;
+    ++blocks;
+  }
+  const double n = static_cast<double>(blocks * kBlock);
+  state.counters["decode_ns"] = decodeNs / n;
+  state.counters["bare_parse_ns"] = bareNs / n;
+  state.counters["ratio"] = bareNs > 0 ? decodeNs / bareNs : 0;
+}
+BENCHMARK(BM_DecodeVsBareParse);
+
 void BM_DocumentEncode(benchmark::State& state) {
   TDisplayDocumentContent c;
   c.AccessCode = "123-456";
@@ -77,4 +121,6 @@ BENCHMARK(BM_DocumentEncode);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksWithLines(argc, argv);
+}

@@ -11,6 +11,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "bench_lines.h"
 #include "document/tavro_display_xml.h"
 #include "ui/media_view.h"
 #include "ui/tavro_dsp_frm.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   PrepareWebEngine();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TBenchLineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "bench_lines.h"
 #include "infra/bearer_token.h"
 #include "net/http_server.h"
 #include "net/security_file.h"
@@ -202,6 +204,48 @@ BENCHMARK(BM_FullHandshakes)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// Full handshakes per second against any TLS server on loopback (scripts/bench runs it against
+// the display and nginx in turn): 2 clients, no session reuse, bounded in count and time.
+int HandshakesTo(uint16_t port, double seconds, const std::string& name) {
+  std::atomic<long> count{0}, errors{0};
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration<double>(seconds);
+  for (int c = 0; c < 2; ++c) {
+    threads.emplace_back([&] {
+      TClient client;
+      for (int i = 0; i < 100000 && Clock::now() < end; ++i) {
+        try {
+          client.Connect(port);
+          ++count;
+          client.Close();
+        } catch (const std::exception&) {
+          ++errors;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("BENCH %s %.1f 1/s\nBENCH %s.errors %ld count\n", name.c_str(),
+              static_cast<double>(count.load()) / elapsed, name.c_str(), errors.load());
+  return count.load() > 0 ? 0 : 2;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // bench_https --handshakes-to=PORT [--seconds=S] [--name=NAME]
+  if (argc > 1 && std::string(argv[1]).rfind("--handshakes-to=", 0) == 0) {
+    const auto port = static_cast<uint16_t>(std::stoi(std::string(argv[1]).substr(16)));
+    double seconds = 2;
+    std::string name = "handshakes";
+    for (int i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a.rfind("--seconds=", 0) == 0) seconds = std::min(30.0, std::stod(a.substr(10)));
+      if (a.rfind("--name=", 0) == 0) name = a.substr(7);
+    }
+    return HandshakesTo(port, seconds, name);
+  }
+  return RunBenchmarksWithLines(argc, argv);
+}

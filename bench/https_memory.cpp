@@ -23,6 +23,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "bench_lines.h"
 #include "infra/bearer_token.h"
 #include "infra/secured_text.h"
 #include "net/security_file.h"
@@ -216,4 +217,6 @@ BENCHMARK(BM_DisplayMemoryUnderLargeBodies)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksWithLines(argc, argv);
+}

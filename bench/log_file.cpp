@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_lines.h"
 #include "infra/log_provider_file.h"
 #include "infra/log_rq.h"
 
@@ -63,4 +64,6 @@ BENCHMARK(BM_LogSkippedDetail);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksWithLines(argc, argv);
+}

@@ -21,6 +21,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "bench_lines.h"
 #include "ui/media_view.h"
 #include "ui/tavro_dsp_frm.h"
 
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
   PrepareWebEngine();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TBenchLineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

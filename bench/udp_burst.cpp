@@ -125,5 +125,8 @@ int main() {
               std::chrono::duration<double, std::milli>(total).count());
   std::printf("  median hand-over (listener -> UI thread): %.4f ms\n", MedianMs(waits));
   std::printf("  median send -> handler (incl. queueing):   %.4f ms\n", MedianMs(endToEnd));
+  std::printf("BENCH udp_burst.arrived %d count\n", arrived.load());
+  std::printf("BENCH udp_burst.last_delivered %.1f ms\n",
+              std::chrono::duration<double, std::milli>(total).count());
   return arrived == kCount ? 0 : 2;
 }

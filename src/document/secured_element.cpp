@@ -1,25 +1,66 @@
 #include "document/secured_element.h"
 
-#include <zlib.h>
-
+#include <array>
+#include <bit>
 #include <chrono>
+#include <cstring>
 
 #include "document/xml_parse.h"
 #include "document/xml_text.h"
 #include "infra/code_page.h"
 #include "infra/scramble.h"
 
-uint32_t SecuredElementSeed(std::string_view part1Text) {
-  // Whitespace never counts, so line breaks do not change the seed.
-  std::string packed(part1Text.size(), '\0');
-  size_t len = 0;
-  for (char c : part1Text) {
-    packed[len] = c;
-    len += !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
+static_assert(std::endian::native == std::endian::little, "word loads assume little-endian");
+
+namespace {
+
+// CRC-32 (IEEE, reflected 0xEDB88320, as zlib's crc32) eight bytes a step: the seed is taken
+// for every document, and the byte-at-a-time chain was a tenth of the decode.
+using TCrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr TCrcTables MakeCrcTables() {
+  TCrcTables t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[0][i] = c;
   }
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(len));
-  return static_cast<uint32_t>(crc);
+  for (uint32_t i = 0; i < 256; ++i)
+    for (size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+  return t;
+}
+constexpr TCrcTables kCrc = MakeCrcTables();
+
+// Continues a CRC over p[0..n) (pre/post inversion left to the caller).
+uint32_t CrcRun(uint32_t crc, const uint8_t* p, size_t n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 4);
+    lo ^= crc;
+    crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
+          kCrc[4][lo >> 24] ^ kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^
+          kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+  }
+  for (; n > 0; ++p, --n) crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+}  // namespace
+
+uint32_t SecuredElementSeed(std::string_view part1Text) {
+  // Whitespace never counts, so line breaks do not change the seed: the CRC runs over the
+  // stretches between blanks (the 76-character lines) without copying them.
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  uint32_t crc = 0xFFFFFFFFu;
+  const char* p = part1Text.data();
+  const char* const end = p + part1Text.size();
+  while (p < end) {
+    while (p < end && blank(*p)) ++p;
+    const char* run = p;
+    while (p < end && !blank(*p)) ++p;
+    crc = CrcRun(crc, reinterpret_cast<const uint8_t*>(run), static_cast<size_t>(p - run));
+  }
+  return crc ^ 0xFFFFFFFFu;
 }
 
 TSecuredElementCoder::TSecuredElementCoder()
@@ -58,6 +99,74 @@ bool SecuredElementEncodeWithPart1(std::string_view payload, std::string_view ty
 
 namespace {
 
+// Base64 alphabet values; 0x80 marks every other character (skipped by the lenient rule).
+constexpr std::array<uint8_t, 256> MakeBase64Values() {
+  std::array<uint8_t, 256> t{};
+  for (auto& v : t) v = 0x80;
+  const char* alpha = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (uint8_t i = 0; i < 64; ++i) t[static_cast<unsigned char>(alpha[i])] = i;
+  return t;
+}
+constexpr auto kBase64Values = MakeBase64Values();
+
+// XorCardScramble's key stream, eight bytes at a time: card i covers bytes i..i+3, so eight
+// positions take their own eight cards shifted in and the spill of the three before them.
+class TCardKeyStream {
+ public:
+  explicit TCardKeyStream(uint32_t card)
+      : c0(card),
+        c1(c0 * kM),
+        c2(c1 * kM),
+        c3(c2 * kM),
+        c4(c3 * kM),
+        c5(c4 * kM),
+        c6(c5 * kM),
+        c7(c6 * kM) {}
+  // Spelled out (no arrays, no loops) so that the cards stay in registers at -O2 too.
+  uint64_t Next8() {
+    using U = uint64_t;
+    const uint64_t key = (p1 >> 8) ^ (p2 >> 16) ^ (p3 >> 24) ^ U { c0 } ^ (U{c1} << 8) ^
+                         (U{c2} << 16) ^ (U{c3} << 24) ^ (U{c4} << 32) ^ (U{c5} << 40) ^
+                         (U{c6} << 48) ^ (U{c7} << 56);
+    p1 = c7;
+    p2 = c6;
+    p3 = c5;
+    c0 *= kM8;
+    c1 *= kM8;
+    c2 *= kM8;
+    c3 *= kM8;
+    c4 *= kM8;
+    c5 *= kM8;
+    c6 *= kM8;
+    c7 *= kM8;
+    return key;
+  }
+  // Byte by byte for the tail; Next8 must not follow.
+  uint8_t NextByte() {
+    const auto key = static_cast<uint8_t>(c0 ^ (p1 >> 8) ^ (p2 >> 16) ^ (p3 >> 24));
+    p3 = p2;
+    p2 = p1;
+    p1 = c0;
+    c0 *= kM;
+    return key;
+  }
+
+ private:
+  static constexpr uint32_t kM = kXorCardMultiplier;
+  static constexpr uint32_t kM8 = kM * kM * kM * kM * kM * kM * kM * kM;
+  uint32_t c0, c1, c2, c3, c4, c5, c6, c7;  // cards i..i+7
+  uint32_t p1 = 0, p2 = 0, p3 = 0;          // cards i-1, i-2, i-3
+};
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+void Store64(uint8_t* p, uint64_t w) {
+  std::memcpy(p, &w, 8);
+}
+
 // The element's text when it is one text or CDATA node (element-text rule without the
 // CR LF expansion), else empty.
 std::string_view SingleTextOf(pugi::xml_node element) {
@@ -88,15 +197,92 @@ bool SecuredElementDecode(std::string_view text, std::string_view rootName,
   const std::string_view part2 = SingleTextOf(XmlFindChild(data, "part2"));
   if (part2.empty()) return false;
   const uint32_t seed = SecuredElementSeed(SingleTextOf(XmlFindChild(data, "part1")));
-  std::string bytes = Base64DecodeLenient(part2);
+  std::string bytes = SecuredElementBase64Decode(part2);
   if (bytes.empty()) return false;
-  XorCardScramble(bytes, seed, TScrambleDirection::sdDecode);
-  bool ascii = true;
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  payload = ascii ? std::move(bytes) : Cp1250ToUtf8(bytes);
+  std::string plain;
+  const bool ascii = SecuredElementUnscramble(bytes, seed, plain);
+  payload = ascii ? std::move(plain) : Cp1250ToUtf8(plain);
   return true;
+}
+
+std::string SecuredElementBase64Decode(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  std::string out(n / 4 * 3 + 3, '\0');
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  const auto* const t = kBase64Values.data();
+  uint32_t acc = 0;
+  int have = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (have == 0) {
+      // Whole groups of four alphabet characters, the bulk of every line.
+      while (i + 4 <= n) {
+        const uint32_t a = t[s[i]], b = t[s[i + 1]], c = t[s[i + 2]], d = t[s[i + 3]];
+        if ((a | b | c | d) & 0x80) break;
+        const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = static_cast<uint8_t>(v >> 16);
+        o[1] = static_cast<uint8_t>(v >> 8);
+        o[2] = static_cast<uint8_t>(v);
+        o += 3;
+        i += 4;
+      }
+      if (i >= n) break;
+    }
+    // Line breaks, blanks, padding and stray characters: one at a time.
+    const uint32_t v = t[s[i++]];
+    if (v & 0x80) continue;
+    acc = (acc << 6) | v;
+    if (++have == 4) {
+      o[0] = static_cast<uint8_t>(acc >> 16);
+      o[1] = static_cast<uint8_t>(acc >> 8);
+      o[2] = static_cast<uint8_t>(acc);
+      o += 3;
+      acc = 0;
+      have = 0;
+    }
+  }
+  // Two or three characters left carry one or two whole bytes; one carries none.
+  if (have == 2) {
+    *o++ = static_cast<uint8_t>(acc >> 4);
+  } else if (have == 3) {
+    *o++ = static_cast<uint8_t>(acc >> 10);
+    *o++ = static_cast<uint8_t>(acc >> 2);
+  }
+  out.resize(static_cast<size_t>(o - reinterpret_cast<uint8_t*>(out.data())));
+  return out;
+}
+
+bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out) {
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const size_t n = data.size();
+  auto* d = reinterpret_cast<uint8_t*>(data.data());
+  uint64_t high = 0;
+  if (card == 0) {  // a card of 0 leaves the bytes as they are
+    for (size_t i = 0; i < n; ++i) high |= d[i];
+    out = std::move(data);
+    return (high & 0x80) == 0;
+  }
+  // The scramble is: key pass, reverse, key pass under the swapped card. Decoding starts from
+  // the swapped card, so the second pass runs under the card itself. The reverse is folded
+  // into the second pass, which reads the first pass's bytes from the end.
+  const uint32_t first = (card >> 16) | (card << 16);
+  TCardKeyStream k1(first);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) Store64(d + i, Load64(d + i) ^ k1.Next8());
+  for (; i < n; ++i) d[i] ^= k1.NextByte();
+  out.resize(n);
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  TCardKeyStream k2(card);
+  size_t q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const uint64_t w = __builtin_bswap64(Load64(d + n - 8 - q)) ^ k2.Next8();
+    high |= w;
+    Store64(o + q, w);
+  }
+  for (; q < n; ++q) {
+    o[q] = d[n - 1 - q] ^ k2.NextByte();
+    high |= o[q];
+  }
+  return (high & kHighs) == 0;
 }

@@ -35,6 +35,14 @@ class TSecuredElementCoder {
 bool SecuredElementEncodeWithPart1(std::string_view payload, std::string_view typeName,
                                    std::string_view part1Text, std::string& element);
 
+// Decoding steps of SecuredElementDecode, open for tests.
+// Same bytes as Base64DecodeLenient for every text (characters outside the alphabet skipped,
+// a dangling single character dropped), with a table of our own.
+std::string SecuredElementBase64Decode(std::string_view text);
+// out = data after XorCardScramble(data, card, sdDecode); data is changed on the way. Returns
+// whether every byte of out is below 0x80.
+bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out);
+
 // Unwraps the payload of the first data element of typeName below a root named rootName.
 // False when the root, the element or the payload is missing; malformed XML raises the
 // parse exceptions.

@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "infra/code_page.h"
 
 namespace {
@@ -30,6 +34,28 @@ constexpr std::array<bool, 256> MakeSpecial() {
 }
 constexpr auto kSpecial = MakeSpecial();
 
+#if defined(__SSE2__)
+// First position at or after i holding a control character other than TAB, LF, CR, or a
+// '<' or '&'; n when none. Sixteen bytes a time, exact, so line breaks cost nothing.
+size_t SkipPlain(const char* s, size_t i, size_t n) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below20 = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+  const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+  const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i ctrl = _mm_cmplt_epi8(_mm_xor_si128(v, bias), below20);
+    const __m128i allowed = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+    const __m128i hit = _mm_or_si128(_mm_andnot_si128(allowed, ctrl),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  while (i < n && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+#else
 // Whether 8 bytes may hold a control character, '<' or '&' (false positives are fine).
 bool WordMaybeSpecial(const char* p) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
@@ -40,6 +66,16 @@ bool WordMaybeSpecial(const char* p) {
   const uint64_t eq = ((lt - kOnes) & ~lt & kHighs) | ((amp - kOnes) & ~amp & kHighs);
   return (below20 | eq) != 0;
 }
+
+size_t SkipPlain(const char* s, size_t i, size_t n) {
+  for (;;) {
+    while (i + 8 <= n && !WordMaybeSpecial(s + i)) i += 8;
+    const size_t lim = std::min(n, i + 8);
+    while (i < lim && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
+    if (i < lim || i >= n) return i;
+  }
+}
+#endif
 
 // The parser we use accepts what a validating one refuses: raw forbidden control
 // characters and references to characters XML does not allow. Check those first, outside
@@ -54,12 +90,7 @@ void CheckCharacters(std::string_view s) {
   };
   while (i < n) {
     // Skip the plain bytes quickly: only '<', '&' and control characters matter.
-    for (;;) {
-      while (i + 8 <= n && !WordMaybeSpecial(s.data() + i)) i += 8;
-      const size_t lim = std::min(n, i + 8);
-      while (i < lim && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
-      if (i < lim || i >= n) break;
-    }
+    i = SkipPlain(s.data(), i, n);
     if (i >= n) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 && c != 9 && c != 10 && c != 13)
@@ -272,8 +303,14 @@ pugi::xml_attribute XmlFindAttribI(pugi::xml_node node, std::string_view name) {
 }
 
 pugi::xml_attribute XmlFindAttrib(pugi::xml_node node, std::string_view name) {
+  // Compared in place: a string_view of each name would measure it first.
+  auto equals = [&](const char* n) {
+    for (char w : name)
+      if (*n == 0 || *n++ != w) return false;
+    return *n == 0;
+  };
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    if (name == a.name()) return a;
+    if (equals(a.name())) return a;
   return {};
 }
 

@@ -1,9 +1,13 @@
 #include "document/secured_element.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
 
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
+#include "infra/scramble.h"
 
 namespace {
 
@@ -40,6 +44,26 @@ TEST(SecuredElement, SeedOfReferencePart1) {
   EXPECT_EQ(SecuredElementSeed(" \t" + flat.substr(0, 10) + "\n" + flat.substr(10)), 0xB89EE84Au);
   EXPECT_EQ(SecuredElementSeed(""), 0u);
   EXPECT_EQ(SecuredElementSeed(" \r\n\t"), 0u);
+}
+
+// The seed's own CRC against zlib's over the text without blanks, for every length around
+// the 8-byte steps and blanks anywhere.
+TEST(SecuredElement, SeedMatchesZlibCrcOfTextWithoutBlanks) {
+  std::mt19937 gen(99);
+  const std::string chars = "ABCDEFabcdef0123456789+/=\xc3\xa1 \t\r\n";
+  for (int round = 0; round < 400; ++round) {
+    std::string text, packed;
+    const size_t len = static_cast<size_t>(round % 100);
+    for (size_t i = 0; i < len; ++i) {
+      const char c = chars[gen() % chars.size()];
+      text += c;
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') packed += c;
+    }
+    const auto expected = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                      reinterpret_cast<const Bytef*>(packed.data()),
+                                                      static_cast<uInt>(packed.size())));
+    ASSERT_EQ(SecuredElementSeed(text), expected) << '"' << text << '"';
+  }
 }
 
 TEST(SecuredElement, WriterProducesReferenceDocument) {
@@ -123,6 +147,75 @@ TEST(SecuredElement, CoderDrawsFreshKeys) {
   EXPECT_EQ(a.size(), 348u);
   EXPECT_NE(a, b);
   for (unsigned char c : Base64DecodeLenient(a)) ASSERT_LE(c, 254);
+}
+
+// The decoder's own Base64 table must accept and refuse exactly what the shared lenient
+// decoder does: line layouts, blanks, padding anywhere, stray characters, dangling tails.
+TEST(SecuredElement, Base64DecodeMatchesLenientDecoder) {
+  const std::string p1 = Part1Of0To254();
+  const char* fixed[] = {"",
+                         "=",
+                         "Q",
+                         "QU",
+                         "QUI",
+                         "QUJD",
+                         "QUJDR",
+                         "QUJDRA",
+                         "QUJDRA==",
+                         "QUJDRA=",
+                         "QU=JD",
+                         "=QUJD",
+                         " QU\tJD\r\nRA= = ",
+                         "!!==",
+                         "Q\r\nUJD",
+                         "-_.:*\x80\xff",
+                         "QUJD\r\n\r\nQUJD",
+                         kPart2};
+  for (const char* f : fixed)
+    EXPECT_EQ(SecuredElementBase64Decode(f), Base64DecodeLenient(f)) << '"' << f << '"';
+  EXPECT_EQ(SecuredElementBase64Decode(p1), Base64DecodeLenient(p1));
+  // Random texts mostly from the alphabet, with breaks, blanks, '=' and other bytes between.
+  std::mt19937 gen(1234);
+  const std::string alpha = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string other = "\r\n\t =-_!.\x7f\x80\xc3\xff";
+  for (int round = 0; round < 3000; ++round) {
+    const size_t len = gen() % 200;
+    const unsigned strayPercent = gen() % 40;
+    std::string text;
+    for (size_t i = 0; i < len; ++i)
+      text += gen() % 100 < strayPercent ? other[gen() % other.size()] : alpha[gen() % 64];
+    if (round % 3 == 0) text += std::string(gen() % 3, '=');
+    ASSERT_EQ(SecuredElementBase64Decode(text), Base64DecodeLenient(text)) << '"' << text << '"';
+  }
+}
+
+// The folded decode (second pass reading the first from the end) against the shared scramble,
+// for every length around the 8-byte steps and cards with high bits, low bits and none.
+TEST(SecuredElement, UnscrambleMatchesScramble) {
+  const uint32_t cards[] = {0u, 1u, 0x12345678u, 0xB89EE84Au, 0xFFFF0000u, 0x0000FFFFu};
+  for (uint32_t card : cards)
+    for (size_t n = 0; n < 70; ++n) {
+      std::string orig;
+      for (size_t i = 0; i < n; ++i) orig += static_cast<char>(i * 37 + 5 + card);
+      std::string expected = orig;
+      XorCardScramble(expected, card, TScrambleDirection::sdDecode);
+      bool expectedAscii = true;
+      for (unsigned char c : expected) expectedAscii = expectedAscii && c < 0x80;
+      std::string data = orig, out;
+      const bool ascii = SecuredElementUnscramble(data, card, out);
+      ASSERT_EQ(out, expected) << "card " << card << " length " << n;
+      ASSERT_EQ(ascii, expectedAscii) << "card " << card << " length " << n;
+    }
+  // An all-ASCII result is seen as such, and one high byte anywhere is found.
+  for (size_t pos : {0u, 7u, 8u, 20u}) {
+    std::string plain(21, 'a');
+    if (pos < plain.size()) plain[pos] = static_cast<char>(0xE1);
+    std::string scrambled = plain;
+    XorCardScramble(scrambled, 0x12345678u, TScrambleDirection::sdEncode);
+    std::string out;
+    EXPECT_FALSE(SecuredElementUnscramble(scrambled, 0x12345678u, out)) << pos;
+    EXPECT_EQ(out, plain);
+  }
 }
 
 }  // namespace
