@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "document/xml_text.h"
+#include "infra/text_util.h"
 
 bool TryParseLenientFloat(std::string_view text, double& value) {
-  std::string_view t = TrimCtl(text);
+  std::string_view t = TrimControl(text);
   if (t.substr(0, 2) == "--") t.remove_prefix(2);
   std::string s(t);
   for (char& c : s)

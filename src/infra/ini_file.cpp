@@ -15,22 +15,11 @@
 
 #include "infra/app_log.h"
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view TrimRightView(std::string_view text) {
-  size_t e = text.size();
-  while (e > 0 && static_cast<unsigned char>(text[e - 1]) < 33) --e;
-  return text.substr(0, e);
-}
-
-std::string_view TrimLeftView(std::string_view text) {
-  size_t b = 0;
-  while (b < text.size() && static_cast<unsigned char>(text[b]) < 33) ++b;
-  return text.substr(b);
-}
 
 std::string PrepareNameImpl(std::string_view name, bool caseSensitive, bool useLocale) {
   if (caseSensitive) return std::string(name);
@@ -400,14 +389,14 @@ void TMemIniFileComments::SetText(std::string_view text) {
   TSection* current = nullptr;
   bool skip = false;
   for (const std::string& line : SplitLines(text)) {
-    const std::string_view t = IniTrimView(line);
+    const std::string_view t = TrimControl(line);
     if (t.empty() || t[0] == ';' || t[0] == '#' || t.substr(0, 2) == "//") {
       if (current)
         current->AddCommentsAndEmpty(line);
       else
         fPreSectionStrings.push_back(line);
     } else if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      const std::string_view name = IniTrimView(t.substr(1, t.size() - 2));
+      const std::string_view name = TrimControl(t.substr(1, t.size() - 2));
       if (TSection* existing = FindSectionMutable(name)) {
         current = existing;
         skip = true;  // a repeated header keeps its comments but not its keys
@@ -418,7 +407,7 @@ void TMemIniFileComments::SetText(std::string_view text) {
     } else if (current && !skip) {
       const size_t eq = t.find('=');
       if (eq != std::string_view::npos)
-        current->Add(TrimRightView(t.substr(0, eq)), TrimLeftView(t.substr(eq + 1)));
+        current->Add(TrimControlRight(t.substr(0, eq)), TrimControlLeft(t.substr(eq + 1)));
       else
         current->AddNoValue(t);
     } else if (!current) {

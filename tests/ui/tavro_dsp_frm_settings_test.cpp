@@ -48,7 +48,6 @@ class WindowSettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     frm.reset();
-    SetSecuredTextKey(kDefaultSecuredTextKey);
     fs::remove_all(dir);
   }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
