@@ -211,3 +211,17 @@ void ApplyDisplayCmdOverrides(const TDisplayCmdOverrides& o, TDisplaySettings& s
 void ApplyDisplayCmdOptions(const TCmdLineRQ& cmd, TDisplaySettings& settings) {
   ApplyDisplayCmdOverrides(ReadDisplayCmdOptions(cmd), settings);
 }
+
+TDisplaySettings SettingsForFile(const TDisplaySettings& current,
+                                 const TDisplaySettings& fileSettings,
+                                 const TDisplayCmdOverrides& overrides) {
+  TDisplaySettings out = current;
+  const TDisplayCmdOverrides& o = overrides;
+  if (o.ServerMode && current.TD_ServerMode == *o.ServerMode)
+    out.TD_ServerMode = fileSettings.TD_ServerMode;
+  if (o.ServerPort && current.TD_ServerPort == *o.ServerPort)
+    out.TD_ServerPort = fileSettings.TD_ServerPort;
+  if (o.DataSecurityCode && current.TD_DataSecurityCode == *o.DataSecurityCode)
+    out.TD_DataSecurityCode = fileSettings.TD_DataSecurityCode;
+  return out;
+}

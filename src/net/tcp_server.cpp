@@ -2,11 +2,12 @@
 
 #include <sys/resource.h>
 
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "net/udp_listener.h"
+#include "net/net_address.h"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "infra/ui_dispatcher.h"
-#include "net/udp_listener.h"
+#include "net/net_address.h"
 #include "net/tcp_server.h"
 #include "net_test_util.h"
 
