@@ -53,7 +53,7 @@ class TBenchServer {
     TSecurityXML sx;
     std::string xml;
     sx.SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-    const std::string file = (fDir / "qpxwsbnc_qcsfcw.wrx").string();
+    const std::string file = (fDir / kSecurityFileName).string();
     WriteOwnerOnlyFile(file, xml, "cannot write");
 
     fSrv.DisableLogEvents();

@@ -119,7 +119,7 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
   const TTlsKeyPair pair = MakeTlsCertificate(cr);
   std::string xml;
   TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-  std::ofstream(dir / "Settings" / std::string(kSecurityXmlFileName)) << xml;
+  std::ofstream(dir / "Settings" / std::string(kSecurityFileName)) << xml;
 
   const std::string exe = (dir / "TavroDisplay").string();
   std::string disc = "-discport=" + std::to_string(FreeTcpPort());

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "infra/text_util.h"
 #include "net/security_file.h"
 #include "net/tls_cert_info.h"
 
@@ -67,13 +68,7 @@ std::string CertificateSha256Fingerprint(std::string_view pem) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (X509_digest(cert.get(), EVP_sha256(), md, &len) != 1) return {};
-  std::string out;
-  char hex[4];
-  for (unsigned int i = 0; i < len; ++i) {
-    std::snprintf(hex, sizeof hex, i ? ":%02X" : "%02X", md[i]);
-    out += hex;
-  }
-  return out;
+  return HexText(md, len, ':');
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "infra/code_page.h"
 #include "infra/ini_values.h"
 #include "infra/tavro_version.h"
+#include "infra/text_util.h"
 
 std::string DisplayUsageText(const std::string& programName, const std::string& foldersText) {
   return "Usage: " + programName +
@@ -115,7 +116,7 @@ bool CheckPortValue(const TCmdLineRQ& cmd, const char* name, std::string& error)
     return false;
   }
   if (!cmd.GetCmdValueEx(name, text)) return true;
-  const std::string t = IniTrim(text);
+  const std::string t = std::string(TrimControl(text));
   int64_t v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v < 1 || v > 65535) {
@@ -128,7 +129,7 @@ bool CheckPortValue(const TCmdLineRQ& cmd, const char* name, std::string& error)
 }  // namespace
 
 std::optional<TTDServerMode> ServerModeFromCmdText(std::string_view text) {
-  const std::string m = AsciiLower(IniTrim(text));
+  const std::string m = AsciiLower(std::string(TrimControl(text)));
   if (m == "udp") return tdsmUDP;
   if (m == "tcp") return tdsmTCP;
   if (m == "http" || m == "https") return tdsmHTTP;  // the HTTP mode is HTTPS
@@ -171,7 +172,7 @@ bool CheckDisplayCmdOptions(const TCmdLineRQ& cmd, std::string& error) {
   }
   if (cmd.GetCmdValueEx("screen", screen)) {
     std::string why;
-    if (IniTrim(screen).empty()) {
+    if (std::string(TrimControl(screen)).empty()) {
       error = "-screen= needs a screen name or number (see --list-screens)";
       return false;
     }
@@ -193,7 +194,7 @@ TDisplayCmdOverrides ReadDisplayCmdOptions(const TCmdLineRQ& cmd) {
   std::string code;
   if (cmd.GetCmdValueEx("code", code)) o.DataSecurityCode = code;
   if (cmd.IsThereValue("discport"))
-    o.DiscoveryPort = static_cast<uint16_t>(cmd.GetCmdValueI("discport", 37902));
+    o.DiscoveryPort = static_cast<uint16_t>(cmd.GetCmdValueI("discport", kDiscoveryPort));
   std::string screen;
   if (cmd.GetCmdValueEx("screen", screen)) o.Screen = screen;
   o.FullScreen = cmd.IsThereSwitch("fullscreen");
@@ -209,4 +210,18 @@ void ApplyDisplayCmdOverrides(const TDisplayCmdOverrides& o, TDisplaySettings& s
 
 void ApplyDisplayCmdOptions(const TCmdLineRQ& cmd, TDisplaySettings& settings) {
   ApplyDisplayCmdOverrides(ReadDisplayCmdOptions(cmd), settings);
+}
+
+TDisplaySettings SettingsForFile(const TDisplaySettings& current,
+                                 const TDisplaySettings& fileSettings,
+                                 const TDisplayCmdOverrides& overrides) {
+  TDisplaySettings out = current;
+  const TDisplayCmdOverrides& o = overrides;
+  if (o.ServerMode && current.TD_ServerMode == *o.ServerMode)
+    out.TD_ServerMode = fileSettings.TD_ServerMode;
+  if (o.ServerPort && current.TD_ServerPort == *o.ServerPort)
+    out.TD_ServerPort = fileSettings.TD_ServerPort;
+  if (o.DataSecurityCode && current.TD_DataSecurityCode == *o.DataSecurityCode)
+    out.TD_DataSecurityCode = fileSettings.TD_DataSecurityCode;
+  return out;
 }

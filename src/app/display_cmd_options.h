@@ -36,7 +36,7 @@ bool CheckDisplayCmdOptions(const TCmdLineRQ& cmd, std::string& error);
 
 // -mode=udp|tcp|http, -port=N, -code=123-456, -discport=N as given on the command line.
 // They override the settings file for this run only: the file keeps its own values for
-// these keys unless they are changed in the running program (see TTavroDspFrm).
+// these keys unless they are changed in the running program (SettingsForFile).
 struct TDisplayCmdOverrides {
   std::optional<TTDServerMode> ServerMode;  // an unknown mode text gives tdsmUnknown
   std::optional<uint16_t> ServerPort;
@@ -51,5 +51,11 @@ struct TDisplayCmdOverrides {
 TDisplayCmdOverrides ReadDisplayCmdOptions(const TCmdLineRQ& cmd);
 // Puts the given overrides into `settings`.
 void ApplyDisplayCmdOverrides(const TDisplayCmdOverrides& overrides, TDisplaySettings& settings);
+// The settings to write back to the file: a command-line value still in force is not the
+// user's choice, so the file keeps its own value (from `fileSettings`) for that key; a value
+// changed in the running program since is written.
+TDisplaySettings SettingsForFile(const TDisplaySettings& current,
+                                 const TDisplaySettings& fileSettings,
+                                 const TDisplayCmdOverrides& overrides);
 // Both steps at once. An unknown mode text gives tdsmUnknown (the start then reports it).
 void ApplyDisplayCmdOptions(const TCmdLineRQ& cmd, TDisplaySettings& settings);

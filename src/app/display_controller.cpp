@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/display_servers.h"
+#include "app/media_page_rule.h"
 #include "app/pole_text.h"
 #include "infra/app_log.h"
 
@@ -12,16 +13,6 @@ int64_t SystemClockMs() {
 }
 
 namespace {
-
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view TrimControls(std::string_view s) {
-  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Cuts every line (CR LF separated) to kMaxShownLineChars characters, at a UTF-8 character
 // boundary.
@@ -150,19 +141,14 @@ void TDisplayController::HideCornerButtons() {
 }
 
 void TDisplayController::TimerTick() {
-  if (fView.IsDesignMode() || fView.IsSettingsPageActive()) {
-    HideMedia();
-    return;
-  }
-  if (btnTDSettingsHideAt == 0)
+  const bool covered = fView.IsDesignMode() || fView.IsSettingsPageActive();
+  if (!covered && btnTDSettingsHideAt == 0)
     HideCornerButtons();
-  else if (btnTDSettingsHideAt > 0 && fClock() > btnTDSettingsHideAt)
+  else if (!covered && btnTDSettingsHideAt > 0 && fClock() > btnTDSettingsHideAt)
     HideCornerButtons();
-  if (!TrimControls(fItemsText).empty()) {
-    if (RT_LastMediaShowTrigger != tsFalse) HideMedia();
-  } else if (RT_LastMediaShowTrigger != tsTrue) {
-    ShowMedia();
-  }
+  const TMediaStep step = MediaPageStep(covered, fItemsText, RT_LastMediaShowTrigger);
+  if (step == TMediaStep::msHide) HideMedia();
+  if (step == TMediaStep::msShow) ShowMedia();
 }
 
 void TDisplayController::ShowMedia() {

@@ -7,6 +7,7 @@
 #include "infra/app_log.h"
 #include "infra/code_page.h"
 #include "infra/secured_text.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ bool LooksLikeXmlDocument(std::string_view text) {
   }
 }
 
-std::string_view TrimBlank(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 bool AccessCodeAccepted(std::string_view carried, std::string_view configured,
@@ -50,7 +45,7 @@ bool AccessCodeAccepted(std::string_view carried, std::string_view configured,
   while (start <= serviceCodes.size()) {
     size_t end = serviceCodes.find(',', start);
     if (end == std::string_view::npos) end = serviceCodes.size();
-    std::string_view code = TrimBlank(serviceCodes.substr(start, end - start));
+    std::string_view code = TrimControl(serviceCodes.substr(start, end - start));
     if (!code.empty() && AsciiIEquals(carried, code)) return true;
     start = end + 1;
   }
@@ -100,7 +95,7 @@ void TDisplayController::ApplyDocument(std::string_view text) {
     return;
   }
   std::string carried =
-      SecuredTextDecodeWithKey(doc.TD_SecurityData, fSettings.SecuredTextKey).value_or("");
+      SecuredTextDecode(doc.TD_SecurityData, fSettings.SecuredTextKey).value_or("");
   if (!AccessCodeAccepted(carried, fSettings.TD_DataSecurityCode, fSettings.ServiceCodes)) {
     ShowWrongSecurityCode();
     return;

@@ -10,6 +10,7 @@
 #include "infra/bearer_token.h"
 #include "infra/code_page.h"
 #include "infra/refusal_log_limiter.h"
+#include "infra/text_util.h"
 #include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
@@ -17,16 +18,6 @@
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
 #include "net/ui_hand_over.h"
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::string StartFailureReason(int systemError, const std::string& text) {
   switch (systemError) {
@@ -41,33 +32,6 @@ std::string StartFailureReason(int systemError, const std::string& text) {
       return ": adresa není na tomto počítači k dispozici";
     default:
       return text.empty() ? std::string() : ": " + text;
-  }
-}
-
-void SplitContentType(std::string_view header, std::string& mediaType, std::string& charset) {
-  mediaType.clear();
-  charset.clear();
-  size_t start = 0;
-  bool first = true;
-  while (start <= header.size()) {
-    size_t end = header.find(';', start);
-    if (end == std::string_view::npos) end = header.size();
-    std::string_view part = Trim(header.substr(start, end - start));
-    start = end + 1;
-    if (!first) {
-      size_t eq = part.find('=');
-      if (eq != std::string_view::npos && AsciiIEquals(Trim(part.substr(0, eq)), "charset")) {
-        std::string_view value = Trim(part.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-          value = value.substr(1, value.size() - 2);
-        charset = std::string(value);
-        continue;
-      }
-      if (part.empty()) continue;
-      mediaType += "; ";
-    }
-    mediaType += part;
-    first = false;
   }
 }
 
@@ -296,6 +260,7 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
           StartFailureReason(d.TCP.LastSystemError(), d.TCP.LastSystemErrorText()));
       return false;
     case tdsmHTTP: {
+      d.HTTP.SetSecuredTextKey(settings.SecuredTextKey);
       d.HTTP.SCProcessAuthTokenHash(BearerTokenText(settings.TD_DataSecurityCode), alvmClearAndSet);
       d.HTTP.SetSCServerListenPort(settings.TD_ServerPort);
       std::error_code ec;

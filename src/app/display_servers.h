@@ -13,10 +13,7 @@
 
 class TUiDispatcher;
 
-inline constexpr uint16_t kDiscoveryPort = 37902;
-inline constexpr const char* kDiscoveryId = "tavrodisplay";
 inline constexpr const char* kHttpEndPoint = "tavrodisplay\\v2\\";
-inline constexpr const char* kSecurityFileName = "qpxwsbnc_qcsfcw.wrx";
 inline constexpr int kUdpReceiveBufferSize = 66760;
 inline constexpr int kHttpMaxConnections = 10;
 inline constexpr int kTcpWaitForDataMs = 100;
@@ -31,9 +28,6 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
 // display up (a port in use, no permission), else the system's or library's text; empty when
 // nothing is known (systemError 0). systemError -1: only the text is known.
 std::string StartFailureReason(int systemError, const std::string& text);
-// Splits a Content-Type value into the media type without the charset parameter and the
-// charset (unquoted).
-void SplitContentType(std::string_view header, std::string& mediaType, std::string& charset);
 
 class TDisplayServers {
  public:

@@ -6,6 +6,7 @@
 
 #include "app/pole_settings.h"
 #include "infra/secured_text.h"  // kDefaultSecuredTextKey
+#include "infra/tavro_protocol.h"
 
 // Server mode of the display port.
 enum TTDServerMode : uint8_t { tdsmUnknown = 0, tdsmUDP = 1, tdsmTCP = 2, tdsmHTTP = 3 };
@@ -22,7 +23,6 @@ struct TDisplayColors {
   bool operator==(const TDisplayColors&) const = default;
 };
 
-inline constexpr uint16_t kDefaultServerPort = 9110;
 inline constexpr double kDefaultDisplayHeight = 129.0;
 inline constexpr int kDefaultMultiLinesCount = 15;
 inline constexpr int kMinMultiLinesCount = 6;
@@ -58,5 +58,5 @@ struct TDisplaySettings {
   // Serial port and pole-display command sets ([Serial], [Settings] PoleEmulation).
   TPoleSettings Pole;
   // UDP port of the discovery responder; not stored (tests move it off the fixed port).
-  uint16_t DiscoveryPort = 37902;
+  uint16_t DiscoveryPort = kDiscoveryPort;
 };

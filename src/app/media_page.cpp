@@ -5,6 +5,7 @@
 
 #include "infra/app_log.h"
 #include "infra/exception_base.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ std::string ToStyle(std::string s, TMediaPathStyle style) {
 }
 
 }  // namespace
-
-std::string_view TrimControl(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
 
 TMediaTarget ResolveMediaAddress(std::string_view address, TMediaPathStyle style,
                                  const std::filesystem::path& currentDir) {
@@ -99,13 +94,8 @@ void TMediaPage::HideMedia() {
 
 void TMediaPage::TimerTick(TDisplaySettings& settings, bool designMode, bool settingsPageActive,
                            std::string_view itemsText) {
-  if (designMode || settingsPageActive) {
-    HideMedia();
-    return;
-  }
-  if (!TrimControl(itemsText).empty()) {
-    if (RT_LastMediaShowTrigger != tsFalse) HideMedia();
-  } else if (RT_LastMediaShowTrigger != tsTrue) {
-    ShowMedia(settings);
-  }
+  const TMediaStep step =
+      MediaPageStep(designMode || settingsPageActive, itemsText, RT_LastMediaShowTrigger);
+  if (step == TMediaStep::msHide) HideMedia();
+  if (step == TMediaStep::msShow) ShowMedia(settings);
 }

@@ -8,10 +8,8 @@
 #include <string_view>
 
 #include "app/display_settings.h"
+#include "app/media_page_rule.h"
 #include "app/title_page.h"
-
-// Last decision about the media page.
-enum TTriggerState : uint8_t { tsFalse = 0, tsTrue = 1, tsNotSet = 2 };
 
 // The embedded browser as the media page sees it. Calls come from the UI thread and must not
 // block (loading runs on in the background).
@@ -51,9 +49,6 @@ TMediaTarget ResolveMediaAddress(std::string_view address,
                                  TMediaPathStyle style = kNativeMediaPathStyle,
                                  const std::filesystem::path& currentDir = {});
 
-// Characters of code 32 or below removed from both ends.
-std::string_view TrimControl(std::string_view s);
-
 class TMediaPage {
  public:
   explicit TMediaPage(IMediaView& view);
@@ -69,8 +64,7 @@ class TMediaPage {
   // clears TD_TitlePageUrl) on an error.
   bool BuildTitlePage(TDisplaySettings& settings);
 
-  // The media step of the one-second timer: in design mode or on the settings page the
-  // page is hidden; otherwise an empty items text shows it, a non-empty one hides it.
+  // The media step of the one-second timer (MediaPageStep).
   void TimerTick(TDisplaySettings& settings, bool designMode, bool settingsPageActive,
                  std::string_view itemsText);
 

@@ -6,6 +6,7 @@
 #include "infra/code_page.h"
 #include "infra/ini_file.h"
 #include "infra/ini_values.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr const char* kSettings = "Settings";
 constexpr const char* kSerial = "Serial";
 
 std::optional<unsigned> UnsignedIn(std::string_view text, unsigned lo, unsigned hi) {
-  std::string t = IniTrim(text);
+  std::string t = std::string(TrimControl(text));
   unsigned v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v < lo || v > hi)
@@ -27,7 +28,7 @@ template <typename T, typename Parse>
 T ReadValue(const TMemIniFileRQ& ini, const char* section, const char* key, T def, Parse parse,
             bool log) {
   if (!ini.ValueExists(section, key)) return def;
-  std::string text = IniTrim(ini.ReadString(section, key, ""));
+  std::string text = std::string(TrimControl(ini.ReadString(section, key, "")));
   if (text.empty()) return def;
   if (auto v = parse(text)) return *v;
   if (log)
@@ -68,7 +69,7 @@ void ReadPoleSettings(const TMemIniFileRQ& ini, TPoleSettings& s, bool log) {
   s.NetworkEmulation = ReadValue(
       ini, kSettings, "PoleEmulation", def.NetworkEmulation,
       [](std::string_view t) { return PoleEmulationFromName(t); }, log);
-  s.Serial.Port = IniTrim(ini.ReadString(kSerial, "Port", ""));
+  s.Serial.Port = std::string(TrimControl(ini.ReadString(kSerial, "Port", "")));
   s.Serial.Baud = ReadValue(
       ini, kSerial, "Baud", def.Serial.Baud,
       [](std::string_view t) { return UnsignedIn(t, 50, 4000000); }, log);

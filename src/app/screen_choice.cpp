@@ -4,6 +4,7 @@
 
 #include "infra/code_page.h"
 #include "infra/ini_values.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::optional<TScreenWanted> ParseScreenWanted(std::string_view text, std::strin
     return std::nullopt;
   };
   TScreenWanted w;
-  w.Text = IniTrim(text);
+  w.Text = std::string(TrimControl(text));
   if (w.Text.empty()) return w;
   for (char c : w.Text)
     if (static_cast<unsigned char>(c) < 32 || c == 127)

@@ -15,6 +15,7 @@
 #include "infra/ini_values.h"
 #include "infra/log_stderr.h"
 #include "infra/secured_text.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TTDServerMode ServerModeFromName(std::string_view name) {
 }
 
 void ReportUnknownServerMode(std::string_view text) {
-  const std::string t = IniTrim(text);
+  const std::string t = std::string(TrimControl(text));
   if (t.empty() || ServerModeName(ServerModeFromName(t)) == AsciiLower(t)) return;
   // Existing files may rely on unknown text meaning UDP; the person who wrote "https" (the
   // natural guess) learns why the display listens for UDP.
@@ -83,37 +84,6 @@ void ReportUnknownServerMode(std::string_view text) {
                            "udp and tcp the others)";
   AppLog(nullptr, 0, line);
   WriteStderrLine(AppExeBaseName(), line);
-}
-
-bool ParseSecuredTextKey(std::string_view text, uint32_t& key) {
-  std::string t = IniTrim(text);
-  std::string_view v = t;
-  if (v.size() > 2 && (v.substr(0, 2) == "0x" || v.substr(0, 2) == "0X"))
-    v.remove_prefix(2);
-  else if (!v.empty() && (v.front() == '$' || v.front() == 'x'))
-    v.remove_prefix(1);
-  if (v.empty() || v.size() > 8) return false;
-  uint32_t r = 0;
-  for (char c : v) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    r = r << 4 | static_cast<uint32_t>(d);
-  }
-  key = r;
-  return true;
-}
-
-std::string SecuredTextKeyText(uint32_t key) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", key);
-  return buf;
 }
 
 std::string SettingsFileName() {
@@ -133,7 +103,6 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   if (!ParseSecuredTextKey(ini->ReadString(kSecurity, "SecuredTextKey", ""), key))
     key = kDefaultSecuredTextKey;
   s.SecuredTextKey = key;
-  SetSecuredTextKey(key);
 
   s.TD_ServerPort =
       static_cast<uint16_t>(ini->ReadInteger(kSettings, "ServerPort", kDefaultServerPort) & 0xFFFF);
@@ -141,7 +110,7 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.TD_ServerMode = ServerModeFromName(modeText);
   ReportUnknownServerMode(modeText);
   s.TD_DataSecurityCode.clear();
-  if (auto code = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", "")))
+  if (auto code = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", ""), key))
     s.TD_DataSecurityCode = *code;
   s.TD_TitlePageUrl = ini->ReadString(kMedia, "TitlePageUrl", "");
   s.AlwaysOnTop = ReadIniBool(*ini, kSettings, "AlwaysOnTop", false);
@@ -173,7 +142,7 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
       kMinTcpMaxConnections, kMaxTcpMaxConnections);
 
   // Screen and kiosk keys.
-  s.Screen = IniTrim(ini->ReadString(kSettings, "Screen", ""));
+  s.Screen = std::string(TrimControl(ini->ReadString(kSettings, "Screen", "")));
   s.FullScreen = ReadIniBool(*ini, kSettings, "FullScreen", false);
   s.KeepScreenOn = ReadIniBool(*ini, kSettings, "KeepScreenOn", true);
 
@@ -209,12 +178,13 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
   ini->WriteInteger(kSettings, "ServerPort", s.TD_ServerPort);
   ini->WriteString(kSettings, "ServerMode", ServerModeName(s.TD_ServerMode));
   // The secured form is salted: an unchanged code keeps its stored text.
-  auto stored = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", ""));
+  auto stored = SecuredTextDecode(ini->ReadString(kSettings, "SecuredHash", ""), s.SecuredTextKey);
   if (s.TD_DataSecurityCode.empty() || !ini->ValueExists(kSettings, "SecuredHash") || !stored ||
       *stored != s.TD_DataSecurityCode)
-    ini->WriteString(
-        kSettings, "SecuredHash",
-        s.TD_DataSecurityCode.empty() ? std::string() : SecuredTextEncode(s.TD_DataSecurityCode));
+    ini->WriteString(kSettings, "SecuredHash",
+                     s.TD_DataSecurityCode.empty()
+                         ? std::string()
+                         : SecuredTextEncode(s.TD_DataSecurityCode, s.SecuredTextKey));
   ini->WriteString(kMedia, "TitlePageUrl", s.TD_TitlePageUrl);
   ini->WriteFloat(kSettings, "DisplayHeight", s.DisplayHeight);
   ini->WriteString(kSettings, "AlwaysOnTop", BoolToIniText(s.AlwaysOnTop));

@@ -26,23 +26,19 @@ TSettingsPlacement MakeSettingsPlacement(TFormLoaderCustom& loader, IFormPlaceme
 std::string_view ServerModeName(TTDServerMode mode);
 // Case-insensitive; anything else (also empty) -> tdsmUDP.
 TTDServerMode ServerModeFromName(std::string_view name);
-// SecuredTextKey text: 1 to 8 hexadecimal digits, optional "$", "0x" or "x" in front.
-bool ParseSecuredTextKey(std::string_view text, uint32_t& key);
 // Logs and prints a ServerMode text that names no mode (and so runs UDP); empty text and
 // the mode names pass silently.
 void ReportUnknownServerMode(std::string_view text);
-std::string SecuredTextKeyText(uint32_t key);  // 8 upper-case digits
 
 // The settings file: SettingsDir + AppExeBaseName + ".ini".
 std::string SettingsFileName();
 
 // Reads every key into `s`. The values `s` holds on entry are the defaults of the keys
 // whose default is "current" (DisplayHeight and the colours: apply colour preset 1 first);
-// the items text and glow colours default to the display colours just read. Applies
-// [Security] SecuredTextKey as the process-wide secured-text key before SecuredHash is
-// decoded. A missing, unreadable or broken file gives defaults and never raises; nothing is
-// written.
-// `readError`, when given, receives why the file could not be read (empty when it could).
+// the items text and glow colours default to the display colours just read. Reads
+// [Security] SecuredTextKey first: SecuredHash is decoded with it. A missing, unreadable or broken
+// file gives defaults and never raises; nothing is written. `readError`, when given, receives why
+// the file could not be read (empty when it could).
 void LoadSettings(TDisplaySettings& s, const std::string& fileName,
                   const TSettingsPlacement& placement = {}, std::string* readError = nullptr);
 // Writes every key in the fixed order (new keys are appended in that order) and writes the

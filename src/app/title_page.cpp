@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "infra/resources.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ unsigned Green(TAlphaColor c) {
 unsigned Blue(TAlphaColor c) {
   return c & 0xFF;
 }
-unsigned Alpha(TAlphaColor c) {
-  return (c >> 24) & 0xFF;
-}
-
 double Linear(unsigned channel) {
   double v = channel / 255.0;
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -44,19 +41,6 @@ std::string_view WithoutBom(std::string_view t) {
 }
 
 }  // namespace
-
-std::string ColorToHtmlShort(TAlphaColor color) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%.2X%.2X%.2X", Red(color), Green(color), Blue(color));
-  return buf;
-}
-
-std::string ColorToHtmlLong(TAlphaColor color) {
-  char buf[10];
-  std::snprintf(buf, sizeof buf, "#%.2X%.2X%.2X%.2X", Red(color), Green(color), Blue(color),
-                Alpha(color));
-  return buf;
-}
 
 double RelativeLuminance(TAlphaColor color) {
   return 0.2126 * Linear(Red(color)) + 0.7152 * Linear(Green(color)) + 0.0722 * Linear(Blue(color));
@@ -91,9 +75,9 @@ TAlphaColor CaptionBoxColor(TAlphaColor itemsFill) {
 std::string FillTitlePageTemplate(std::string_view tmpl, TAlphaColor itemsFill,
                                   TAlphaColor itemsText) {
   std::string page(tmpl);
-  ReplaceAll(page, "%bgcolor%", ColorToHtmlShort(itemsFill));
-  ReplaceAll(page, "%fontcolor%", ColorToHtmlShort(itemsText));
-  ReplaceAll(page, "%boxcolor%", ColorToHtmlLong(CaptionBoxColor(itemsFill)));
+  ReplaceAll(page, "%bgcolor%", ColorHexText(itemsFill, false));
+  ReplaceAll(page, "%fontcolor%", ColorHexText(itemsText, false));
+  ReplaceAll(page, "%boxcolor%", ColorHexText(CaptionBoxColor(itemsFill), true));
   return page;
 }
 

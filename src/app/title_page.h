@@ -6,10 +6,6 @@
 
 #include "app/display_settings.h"
 
-// "#RRGGBB" (alpha dropped) and "#RRGGBBAA", upper-case hexadecimal.
-std::string ColorToHtmlShort(TAlphaColor color);
-std::string ColorToHtmlLong(TAlphaColor color);
-
 // sRGB relative luminance (WCAG 2) of a colour; alpha is ignored.
 double RelativeLuminance(TAlphaColor color);
 // (lighter + 0.05) / (darker + 0.05) of two luminances.

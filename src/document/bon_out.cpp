@@ -2,6 +2,7 @@
 
 #include "document/xml_numbers.h"
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ double NumberOrZero(std::string_view text) {
 }
 
 bool BoolText(std::string_view text) {
-  const std::string t = AsciiLower(TrimCtl(text));
+  const std::string t = AsciiLower(TrimControl(text));
   return t == "-1" || t == "1" || t == "true" || t == "ano" || t == "yes";
 }
 

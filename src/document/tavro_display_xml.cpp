@@ -132,7 +132,8 @@ std::string TTavroDisplayXml::InnerXml() {
 }
 
 void FillDisplayDocument(TTavroDisplayXml& doc, const TDisplayDocumentContent& c) {
-  doc.TD_SecurityData = c.AccessCode.empty() ? std::string() : SecuredTextEncode(c.AccessCode);
+  doc.TD_SecurityData =
+      c.AccessCode.empty() ? std::string() : SecuredTextEncode(c.AccessCode, c.SecuredTextKey);
   doc.TavroDisplayDataMode = c.Mode;
   doc.TavroDisplayDataOpts = c.Options;
   doc.Display_Text = c.DisplayLines;

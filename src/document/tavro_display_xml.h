@@ -10,6 +10,7 @@
 #include "document/xdc_item.h"
 #include "document/xml_data_encoder_secured.h"
 #include "document/xml_loader.h"
+#include "infra/secured_text.h"
 
 enum TTavroDisplayDataMode : uint8_t {
   tddmDefault = 0,
@@ -65,6 +66,7 @@ class TTavroDisplayXml : public TXmlLoaderClassClrAfter {
 // Everything a sender puts into a document, for building one from code.
 struct TDisplayDocumentContent {
   std::string AccessCode;  // plain code; carried as secured text, empty = none
+  uint32_t SecuredTextKey = kDefaultSecuredTextKey;  // the receiving display's
   TTavroDisplayDataMode Mode = tddmDefault;
   TTavroDisplayDataOpts Options;
   std::vector<std::string> DisplayLines;

@@ -9,6 +9,7 @@
 
 #include "document/xml_data_types.h"
 #include "infra/exception_base.h"
+#include "infra/text_util.h"
 
 TAVRO_EXCEPTION_CLASS(EItemsSetXmlError, ERQBase);
 TAVRO_EXCEPTION_CLASS(EListError, ERQBase);
@@ -210,7 +211,7 @@ void TXDCDataSet<T>::SetXMLData(TDataSender* aSender, TXMLSetXmlData1& aData) {
     if (DataSetBaseOpts.Has(xdboSkipBadItems) && !isItem) continue;
     if (DataSetBaseOpts.Has(xdboSkipItemsWithoutID)) {
       const TXMLString* id = item->ItemIDField();
-      if (!id || TrimCtl(id->Value()).empty()) continue;
+      if (!id || TrimControl(id->Value()).empty()) continue;
     }
     if (!Add(std::move(item)) && DataSetBaseOpts.Has(xdboSetXmlException)) {
       std::ostringstream os;

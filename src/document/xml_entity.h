@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/enum_set.h"
+#include "infra/enum_set.h"
 
 enum TEncodeEntType : uint8_t {
   eetNone = 0,

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "document/enum_set.h"
 #include "document/xml_parse.h"
 #include "document/xml_text.h"
+#include "infra/enum_set.h"
 
 // Opaque context handed unchanged to the content operations.
 class TDataSender {

@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "document/xml_text.h"
+#include "infra/text_util.h"
 
 bool TryParseLenientFloat(std::string_view text, double& value) {
-  std::string_view t = TrimCtl(text);
+  std::string_view t = TrimControl(text);
   if (t.substr(0, 2) == "--") t.remove_prefix(2);
   std::string s(t);
   for (char& c : s)
@@ -41,9 +41,10 @@ bool TryParseLenientFloat(std::string_view text, double& value) {
 
 std::string FormatFloatAuto8(double value) {
   if (!std::isfinite(value)) return "0";
+  // to_chars ignores the process locale: "." whatever LC_NUMERIC says.
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.8f", value);
-  std::string s(buf);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 8);
+  std::string s(buf, r.ptr);
   if (s.find('.') != std::string::npos) {
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
@@ -55,8 +56,8 @@ std::string FormatFloatAuto8(double value) {
 std::string FormatFloatGeneral15(double value) {
   if (!std::isfinite(value) || value == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  std::string s(buf);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string s(buf, r.ptr);
   const size_t e = s.find('e');
   if (e == std::string::npos) return s;
   // 1e-06 -> 1E-6, 1e+20 -> 1E20

@@ -10,6 +10,7 @@
 #endif
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -124,13 +125,7 @@ void CheckCharacters(std::string_view s) {
       size_t digits = 0;
       while (k < n) {
         const char d = s[k];
-        int dv = -1;
-        if (d >= '0' && d <= '9')
-          dv = d - '0';
-        else if (hex && d >= 'a' && d <= 'f')
-          dv = d - 'a' + 10;
-        else if (hex && d >= 'A' && d <= 'F')
-          dv = d - 'A' + 10;
+        const int dv = hex ? HexDigitValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
         if (dv < 0) break;
         if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + dv;
         ++digits;
@@ -364,19 +359,13 @@ std::string UnescapePathValue(std::string_view v) {
   return out;
 }
 
-std::string_view TrimView(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 bool ConditionsHold(pugi::xml_node n, std::string_view conds) {
   size_t pos = 0;
   while (pos < conds.size()) {
     // attr="value"; the value may hold ';' only inside quotes
     const size_t eq = conds.find('=', pos);
     if (eq == std::string_view::npos) return false;
-    const std::string_view attr = TrimView(conds.substr(pos, eq - pos));
+    const std::string_view attr = TrimControl(conds.substr(pos, eq - pos));
     size_t q = eq + 1;
     std::string_view value;
     size_t next;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/enum_set.h"
+#include "infra/enum_set.h"
 #include "infra/exception_base.h"
 
 TAVRO_EXCEPTION_CLASS(EXmlParseException, ERQBase);

@@ -1,19 +1,13 @@
 #include "document/xml_text.h"
 
 #include "infra/code_page.h"
-
-std::string_view TrimCtl(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
+#include "infra/text_util.h"
 
 std::string XmlBuildTag(std::string_view name, std::string_view value, std::string_view attrs,
                         TEncodeEntType mode, unsigned flags) {
   if (name.empty() || (flags & xtfNothing)) return {};
   if (flags & xtfValueEmpty) value = {};
-  if (flags & xtfTrim) value = TrimCtl(value);
+  if (flags & xtfTrim) value = TrimControl(value);
   const std::string v = XmlEncodeEnt(value, mode);
   if ((flags & xtfOmitEmpty) && v.empty() && attrs.empty()) return {};
   std::string out;
@@ -129,10 +123,10 @@ void AddToSeparatedList(std::string& list, std::string_view name, char sep) {
 
 bool IsInSeparatedList(std::string_view list, std::string_view name, char sep) {
   std::string l(1, sep);
-  l += AsciiLower(TrimCtl(list));
+  l += AsciiLower(TrimControl(list));
   l += sep;
   std::string n(1, sep);
-  n += AsciiLower(TrimCtl(name));
+  n += AsciiLower(TrimControl(name));
   n += sep;
   return l.find(n) != std::string::npos;
 }

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "document/enum_set.h"
 #include "document/xml_entity.h"
+#include "infra/enum_set.h"
 
 // Flags of XmlBuildTag.
 enum : unsigned {
@@ -17,9 +17,6 @@ enum : unsigned {
   xtfNothing = 8,     // give nothing
   xtfValueEmpty = 16  // treat the value as empty
 };
-
-// Blanks and control characters (<= ' ') removed at both ends.
-std::string_view TrimCtl(std::string_view s);
 
 // <name attrs>escaped value</name>, <name attrs/> or "" by the flags; attrs already escaped.
 std::string XmlBuildTag(std::string_view name, std::string_view value, std::string_view attrs,

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "infra/app_log.h"
+#include "infra/error_numbers.h"
 
 namespace fs = std::filesystem;
 
@@ -449,7 +450,8 @@ bool SetupTempDataDir(bool logFailures) {
       else if (c.Number == 2)
         AppLog(nullptr, 0, "Nelze (2) zapisovat do " + folder);
       else
-        AppLog(nullptr, 114, "Nelze (" + std::to_string(c.Number) + ") zapisovat do " + folder);
+        AppLog(nullptr, kErrFileAccess,
+               "Nelze (" + std::to_string(c.Number) + ") zapisovat do " + folder);
     }
   }
   return ok;

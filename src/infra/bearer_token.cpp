@@ -9,20 +9,20 @@ std::string BearerTokenText(std::string_view accessCode) {
   return text;
 }
 
-std::string MakeBearerToken(std::string_view accessCode) {
-  return SecuredTextEncode(BearerTokenText(accessCode));
+std::string MakeBearerToken(std::string_view accessCode, uint32_t key) {
+  return SecuredTextEncode(BearerTokenText(accessCode), key);
 }
 
-std::optional<std::string> DecodeBearerToken(std::string_view token) {
-  return SecuredTextDecode(token);
+std::optional<std::string> DecodeBearerToken(std::string_view token, uint32_t key) {
+  return SecuredTextDecode(token, key);
 }
 
 bool BearerTokenAccepted(std::string_view requestToken,
-                         const std::vector<std::string>& storedTokens) {
-  const auto request = DecodeBearerToken(requestToken);
+                         const std::vector<std::string>& storedTokens, uint32_t key) {
+  const auto request = DecodeBearerToken(requestToken, key);
   if (!request) return false;
   for (const auto& stored : storedTokens) {
-    const auto text = DecodeBearerToken(stored);
+    const auto text = DecodeBearerToken(stored, key);
     if (text && AsciiIEquals(*text, *request)) return true;
   }
   return false;

@@ -11,6 +11,7 @@
 #include "infra/code_page.h"
 #include "infra/log_snapshot.h"
 #include "infra/resources.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ TSharedSnapshot<const std::vector<int32_t>> gInfoList{
     std::make_shared<const std::vector<int32_t>>()};
 TSharedSnapshot<const std::vector<int32_t>> gNoErrFileList{
     std::make_shared<const std::vector<int32_t>>()};
-
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Whole text as a signed decimal integer.
 std::optional<int64_t> ParseInt(std::string_view s) {
@@ -67,13 +58,6 @@ bool InList(const TSharedSnapshot<const std::vector<int32_t>>& list, int32_t n) 
 
 bool IsOct(char c) {
   return c >= '0' && c <= '7';
-}
-
-int HexVal(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Case-insensitive search for "%s".
@@ -201,7 +185,7 @@ void AddResource(std::string_view bytes, TErrorTable& table) {
 }  // namespace
 
 int32_t ParseErrorNumber(std::string_view key, int32_t defaultNr) {
-  std::string k = AsciiUpper(Trim(key));
+  std::string k = AsciiUpper(TrimControl(key));
   std::string_view s = k;
   if (!s.empty() && s[0] == 'E') {
     s.remove_prefix(1);
@@ -260,7 +244,7 @@ void SetRuntimeNoErrorFileNumbers(std::vector<int32_t> numbers) {
 
 void ParseErrorTableText(std::string_view text, TErrorTable& table) {
   for (std::string_view line : SplitLines(text)) {
-    std::string_view t = Trim(line);
+    std::string_view t = TrimControl(line);
     if (t.empty() || t.starts_with("//") || t.starts_with(";")) continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
@@ -380,7 +364,7 @@ std::string DecodeTextEscapes(std::string_view text) {
         uint32_t v = 0;
         bool ok = digits.size() == len;
         for (char d : digits) {
-          int h = HexVal(d);
+          int h = HexDigitValue(d);
           if (h < 0) ok = false;
           v = v * 16 + static_cast<uint32_t>(std::max(h, 0));
         }
@@ -433,7 +417,7 @@ std::string CombineErrorText(int32_t n, std::string_view tableText, std::string_
     after = second == std::string_view::npos ? lt.substr(first + 2)
                                              : lt.substr(first + 2, second - first - 2);
   }
-  for (std::string_view part : {Trim(before), Trim(after)}) {
+  for (std::string_view part : {TrimControl(before), TrimControl(after)}) {
     if (!part.empty() && lowerCaller.find(part) != std::string::npos)
       return std::string(callerText);
   }

@@ -8,17 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "infra/error_numbers.h"
+
 // Error numbers above this value are E numbers: kErrE + main * 100 + sub (sub 0..99).
 inline constexpr int32_t kErrE = 10000000;
-
-// Well-known numbers.
-inline constexpr int32_t kErrInfo = 1;
-inline constexpr int32_t kErrKeyNotParsed = 2;
-inline constexpr int32_t kErrGeneral = 4;
-inline constexpr int32_t kErrUnknown = 5;
-inline constexpr int32_t kErrApplication = 101;
-inline constexpr int32_t kErrAborted = 104;
-inline constexpr int32_t kErrFileIO = 105;
 
 // Table: number -> text (UTF-8, escapes not yet decoded).
 using TErrorTable = std::map<int32_t, std::string>;

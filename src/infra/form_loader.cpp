@@ -8,8 +8,10 @@
 #include <map>
 
 #include "infra/cmd_line.h"
+#include "infra/error_numbers.h"
 #include "infra/exception_base.h"
 #include "infra/ini_values.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ std::vector<std::string> SplitFields(std::string_view s) {
   size_t start = 0;
   for (;;) {
     size_t p = s.find(',', start);
-    out.emplace_back(IniTrim(s.substr(start, p == std::string_view::npos ? p : p - start)));
+    out.emplace_back(
+        std::string(TrimControl(s.substr(start, p == std::string_view::npos ? p : p - start))));
     if (p == std::string_view::npos) break;
     start = p + 1;
   }
@@ -47,7 +50,7 @@ bool GeometryField(const std::vector<std::string>& f, size_t i, bool percentMode
     t.remove_suffix(1);
   }
   int n;
-  if (!ParseInt(IniTrim(t), n)) return false;
+  if (!ParseInt(std::string(TrimControl(t)), n)) return false;
   out = percent ? RoundBankers(static_cast<double>(reference) * n / 100.0) : n;
   return true;
 }
@@ -84,7 +87,7 @@ TFormLoaderCustom::TFormLoaderCustom()
       OnLog([](TLogSender s, int32_t nr, std::string_view t) { AppLog(s, nr, t); }) {}
 
 std::string TFormLoaderCustom::FormSection(const IFormPlacement& form) const {
-  std::string name = IniTrim(form.FormName());
+  std::string name = std::string(TrimControl(form.FormName()));
   return name.empty() ? InitSectionName : InitSectionName + "\\" + name;
 }
 
@@ -100,7 +103,7 @@ bool TFormLoaderCustom::IsRectVisible(const TFormRect& r, const std::vector<TFor
 }
 
 void TFormLoaderCustom::ApplyCommandLineGeometry(std::string_view value, IFormPlacement& form) {
-  std::string v = IniTrim(value);
+  std::string v = std::string(TrimControl(value));
   if (v.empty()) return;
   std::vector<std::string> f = SplitFields(v);
   const bool percentMode = f.size() >= 7 && f[6] == "1";
@@ -194,7 +197,8 @@ void TFormLoaderCustom::SaveFormIniObj(TMemIniFileComments& ini, IFormPlacement*
     } catch (const std::exception& e) {
       // The placement is a convenience: log it and let the caller's save go on.
       if (OnLog)
-        OnLog(nullptr, 101, "WrFrmINI " + ExceptionClassName(e) + " " + std::string(e.what()));
+        OnLog(nullptr, kErrApplication,
+              "WrFrmINI " + ExceptionClassName(e) + " " + std::string(e.what()));
     }
   }
   if (form) DoAfterSave(ini, *form);

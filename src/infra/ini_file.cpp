@@ -1,12 +1,6 @@
 #include "infra/ini_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,62 +9,15 @@
 
 #include "infra/app_log.h"
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view TrimRightView(std::string_view text) {
-  size_t e = text.size();
-  while (e > 0 && static_cast<unsigned char>(text[e - 1]) < 33) --e;
-  return text.substr(0, e);
-}
-
-std::string_view TrimLeftView(std::string_view text) {
-  size_t b = 0;
-  while (b < text.size() && static_cast<unsigned char>(text[b]) < 33) ++b;
-  return text.substr(b);
-}
-
 std::string PrepareNameImpl(std::string_view name, bool caseSensitive, bool useLocale) {
   if (caseSensitive) return std::string(name);
   return useLocale ? TextUpper(name) : AsciiUpper(name);
-}
-
-constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
-constexpr std::string_view kBomUtf16LE = "\xFF\xFE";
-constexpr std::string_view kBomUtf16BE = "\xFE\xFF";
-
-std::string SwapByteOrder(std::string_view bytes) {
-  std::string out(bytes);
-  for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-  return out;
-}
-
-// UTF-16 LE bytes -> UTF-8; odd length or unpaired surrogates do not decode.
-std::string DecodeUtf16Le(std::string_view bytes) {
-  if (bytes.size() % 2 != 0) throw EIniReadError("Invalid UTF-16 text: odd number of bytes");
-  const size_t n = bytes.size() / 2;
-  auto unit = [&](size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  };
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 >= n || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF)
-        throw EIniReadError("Invalid UTF-16 text: unpaired surrogate");
-      ++i;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      throw EIniReadError("Invalid UTF-16 text: unpaired surrogate");
-    }
-  }
-  return Utf16LeBytesToUtf8(bytes);
-}
-
-std::string DecodeUtf8(std::string_view bytes) {
-  if (!IsValidUtf8(bytes)) throw EIniReadError("Invalid UTF-8 text");
-  return std::string(bytes);
 }
 
 // Splits at CR LF, LF or CR; a final line break does not start another line.
@@ -92,158 +39,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string ErrnoText(int err) {
-  return std::strerror(err);
-}
-
-// Writes all bytes to fd; false with errno set on failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::atomic<unsigned> gTempCounter{0};
-
-// Replaces `target` by `bytes` through a temporary file in the same folder, so that readers
-// see either the old or the new file, never a part of it.
-void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes,
-                           unsigned newFileMode) {
-  fs::path target(fileName);
-  std::error_code ec;
-  // Write through a symbolic link to the file it names instead of replacing the link.
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  struct stat oldStat {};
-  const bool hadOld = ::stat(target.c_str(), &oldStat) == 0;
-  if (hadOld && S_ISDIR(oldStat.st_mode))
-    throw EIniWriteError("Cannot create file \"" + fileName + "\". It is a folder");
-
-  int fd = -1;
-  fs::path temp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-                     std::to_string(gTempCounter++));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                hadOld ? 0600 : static_cast<mode_t>(newFileMode));
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int err = errno;
-    throw EIniWriteError("Cannot create file \"" + fileName + "\". " + ErrnoText(err));
-  }
-  auto fail = [&](const std::string& what) {
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw EIniWriteError(what + " \"" + fileName + "\". " + ErrnoText(err));
-  };
-  if (hadOld) (void)::fchmod(fd, oldStat.st_mode & 07777);  // keep the file's permissions
-  if (!WriteAll(fd, bytes)) fail("Cannot write file");
-  if (::fsync(fd) != 0) fail("Cannot write file");
-  const int closeResult = ::close(fd);
-  fd = -1;
-  if (closeResult != 0) fail("Cannot write file");
-  if (::rename(temp.c_str(), target.c_str()) != 0) fail("Cannot replace file");
-  // Make the rename itself durable; a failure here leaves a complete file either way.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-}
-
 }  // namespace
-
-int RemoveStaleIniTempFiles(const std::string& fileName) {
-  std::error_code ec;
-  fs::path target(fileName);
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const std::string prefix = "." + target.filename().string() + ".tmp";
-  int removed = 0;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    // "<pid>_<counter>", digits only: anything else is not ours.
-    std::string_view rest = std::string_view(name).substr(prefix.size());
-    size_t sep = rest.find('_');
-    if (sep == 0 || sep == std::string_view::npos || sep + 1 == rest.size() || sep > 9) continue;
-    auto digits = [](std::string_view t) {
-      return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(rest.substr(0, sep)) || !digits(rest.substr(sep + 1))) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, sep))));
-    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running
-    std::error_code typeEc;
-    if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
-    std::error_code rmEc;
-    if (fs::remove(it->path(), rmEc)) ++removed;
-  }
-  return removed;
-}
-
-// ---------------------------------------------------------------------------------------
-// Encoding
-
-std::string DecodeIniBytes(std::string_view bytes, TIniEncoding encoding, TIniEncoding* detected) {
-  auto startsWith = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
-  if (encoding == TIniEncoding::ieUnknown) {
-    if (startsWith(kBomUtf8))
-      encoding = TIniEncoding::ieUtf8;
-    else if (startsWith(kBomUtf16LE))
-      encoding = TIniEncoding::ieUtf16LE;
-    else if (startsWith(kBomUtf16BE))
-      encoding = TIniEncoding::ieUtf16BE;
-    else
-      encoding = TIniEncoding::ieAnsi;
-  }
-  if (detected) *detected = encoding;
-  switch (encoding) {
-    case TIniEncoding::ieUtf8:
-    case TIniEncoding::ieUtf8NoBom:
-      if (startsWith(kBomUtf8)) bytes.remove_prefix(kBomUtf8.size());
-      return DecodeUtf8(bytes);
-    case TIniEncoding::ieUtf16LE:
-      if (startsWith(kBomUtf16LE)) bytes.remove_prefix(kBomUtf16LE.size());
-      return DecodeUtf16Le(bytes);
-    case TIniEncoding::ieUtf16BE:
-      if (startsWith(kBomUtf16BE)) bytes.remove_prefix(kBomUtf16BE.size());
-      return DecodeUtf16Le(SwapByteOrder(bytes));
-    case TIniEncoding::ieAnsi:
-    case TIniEncoding::ieUnknown:
-      break;
-  }
-  return Cp1250ToUtf8(bytes);
-}
-
-std::string EncodeIniText(std::string_view text, TIniEncoding encoding) {
-  switch (encoding) {
-    case TIniEncoding::ieUtf8:
-      return std::string(kBomUtf8) + std::string(text);
-    case TIniEncoding::ieUtf8NoBom:
-      return std::string(text);
-    case TIniEncoding::ieUtf16LE:
-      return std::string(kBomUtf16LE) + Utf8ToUtf16LeBytes(text);
-    case TIniEncoding::ieUtf16BE:
-      return std::string(kBomUtf16BE) + SwapByteOrder(Utf8ToUtf16LeBytes(text));
-    case TIniEncoding::ieAnsi:
-    case TIniEncoding::ieUnknown:
-      break;
-  }
-  return Utf8ToCp1250(text);
-}
 
 // ---------------------------------------------------------------------------------------
 // TSection
@@ -377,7 +173,7 @@ void TMemIniFileComments::LoadValues() {
     std::ifstream in(fFileName, std::ios::binary);
     if (!in) {
       const int err = errno;
-      throw EIniReadError("Cannot open file \"" + fFileName + "\". " + ErrnoText(err));
+      throw EIniReadError("Cannot open file \"" + fFileName + "\". " + std::strerror(err));
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) throw EIniReadError("Cannot read file \"" + fFileName + "\"");
@@ -400,14 +196,14 @@ void TMemIniFileComments::SetText(std::string_view text) {
   TSection* current = nullptr;
   bool skip = false;
   for (const std::string& line : SplitLines(text)) {
-    const std::string_view t = IniTrimView(line);
+    const std::string_view t = TrimControl(line);
     if (t.empty() || t[0] == ';' || t[0] == '#' || t.substr(0, 2) == "//") {
       if (current)
         current->AddCommentsAndEmpty(line);
       else
         fPreSectionStrings.push_back(line);
     } else if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      const std::string_view name = IniTrimView(t.substr(1, t.size() - 2));
+      const std::string_view name = TrimControl(t.substr(1, t.size() - 2));
       if (TSection* existing = FindSectionMutable(name)) {
         current = existing;
         skip = true;  // a repeated header keeps its comments but not its keys
@@ -418,7 +214,7 @@ void TMemIniFileComments::SetText(std::string_view text) {
     } else if (current && !skip) {
       const size_t eq = t.find('=');
       if (eq != std::string_view::npos)
-        current->Add(TrimRightView(t.substr(0, eq)), TrimLeftView(t.substr(eq + 1)));
+        current->Add(TrimControlRight(t.substr(0, eq)), TrimControlLeft(t.substr(eq + 1)));
       else
         current->AddNoValue(t);
     } else if (!current) {

@@ -15,31 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "infra/atomic_file.h"
 #include "infra/exception_base.h"
+#include "infra/ini_encoding.h"
 #include "infra/ini_values.h"
-
-// Reading (undecodable bytes, unreadable file) and writing failures of ini files.
-TAVRO_EXCEPTION_CLASS(EIniFileError, ERQBase);
-TAVRO_EXCEPTION_CLASS(EIniReadError, EIniFileError);
-TAVRO_EXCEPTION_CLASS(EIniWriteError, EIniFileError);
-
-// Text encodings of an ini file. The Unicode ones are written with their byte order mark,
-// except ieUtf8NoBom; ieUnknown means "not known yet" (detect on reading, Windows-1250 on
-// writing).
-enum class TIniEncoding { ieUnknown, ieAnsi, ieUtf8, ieUtf8NoBom, ieUtf16LE, ieUtf16BE };
-
-// Decodes file bytes to UTF-8. With ieUnknown the byte order mark decides (none ->
-// Windows-1250) and `detected` receives the encoding found. Raises EIniReadError on bytes
-// that do not decode (broken UTF-8 or UTF-16).
-std::string DecodeIniBytes(std::string_view bytes, TIniEncoding encoding, TIniEncoding* detected);
-// Encodes UTF-8 text for a file, with the byte order mark of the encoding.
-std::string EncodeIniText(std::string_view text, TIniEncoding encoding);
-
-// Removes the temporary files that saving `fileName` leaves behind when a process is killed
-// in the middle of it (".<name>.tmp<pid>_<n>" in the same folder), but only those whose
-// process no longer runs: another copy of the program may be saving right now. Returns the
-// number removed; never throws.
-int RemoveStaleIniTempFiles(const std::string& fileName);
 
 enum class TIniEntryKind { iekKey, iekNoValue, iekComment };
 

@@ -5,12 +5,9 @@
 #include <cstdio>
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace {
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Hexadecimal digits only, at most maxDigits of them.
 std::optional<uint64_t> ParseHex(std::string_view digits, size_t maxDigits) {
@@ -29,7 +26,7 @@ std::optional<TInt> ParseIniInt(std::string_view text) {
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.replace(0, 2, "$");
   std::string_view v = s;
   // Leading blanks are allowed, trailing ones are not.
-  while (!v.empty() && static_cast<unsigned char>(v[0]) < 33) v.remove_prefix(1);
+  v = TrimControlLeft(v);
   bool negative = false;
   if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
     negative = v[0] == '-';
@@ -55,19 +52,8 @@ std::optional<TInt> ParseIniInt(std::string_view text) {
 
 }  // namespace
 
-std::string_view IniTrimView(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) < 33) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) < 33) --e;
-  return text.substr(b, e - b);
-}
-
-std::string IniTrim(std::string_view text) {
-  return std::string(IniTrimView(text));
-}
-
 bool IniTextToBool(std::string_view text, bool def) {
-  const std::string t = AsciiLower(IniTrimView(text));
+  const std::string t = AsciiLower(TrimControl(text));
   if (t == "-1" || t == "1" || t == "true" || t == "ano" || t == "yes") return true;
   if (t == "0" || t == "false" || t == "ne" || t == "no" || t == "not") return false;
   return def;
@@ -78,7 +64,7 @@ std::string BoolToIniText(bool value) {
 }
 
 TAlphaColor IniTextToColor(std::string_view text, TAlphaColor def) {
-  std::string_view t = IniTrimView(text);
+  std::string_view t = TrimControl(text);
   if (t.empty()) return def;
   if (t[0] == '#') {
     std::string hex(t.substr(1));
@@ -101,10 +87,7 @@ TAlphaColor IniTextToColor(std::string_view text, TAlphaColor def) {
 }
 
 std::string ColorToIniText(TAlphaColor color) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%.2X%.2X%.2X%.2X", (color >> 16) & 0xFFu, (color >> 8) & 0xFFu,
-                color & 0xFFu, (color >> 24) & 0xFFu);
-  return buf;
+  return ColorHexText(color, true);
 }
 
 std::optional<int32_t> IniTextToInt(std::string_view text) {
@@ -116,7 +99,7 @@ std::optional<int64_t> IniTextToInt64(std::string_view text) {
 }
 
 std::optional<double> IniTextToFloat(std::string_view text) {
-  std::string_view t = IniTrimView(text);
+  std::string_view t = TrimControl(text);
   if (t.empty()) return std::nullopt;
   if (t[0] == '+') {
     t.remove_prefix(1);

@@ -9,11 +9,6 @@
 // 32-bit colour, alpha in the top byte (0xAARRGGBB).
 using TAlphaColor = uint32_t;
 
-// Characters below code 33 removed at both ends (the ini reader's notion of blanks).
-std::string IniTrim(std::string_view text);
-// The same as a view into text.
-std::string_view IniTrimView(std::string_view text);
-
 // "-1", "1", "true", "ano", "yes" -> true; "0", "false", "ne", "no", "not" -> false (trimmed,
 // case ignored); anything else -> def.
 bool IniTextToBool(std::string_view text, bool def);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "infra/text_util.h"
+
 TLogTime LogNowSystem() {
   return std::chrono::system_clock::now();
 }
@@ -101,7 +103,6 @@ std::string FormatLogDelta(std::string_view format, int32_t deltaMs) {
 
 std::string EncodeLogText(std::string_view text, TTextCodeType type) {
   if (type == tctNone) return std::string(text);
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() + 8);
   for (char ch : text) {
@@ -112,8 +113,8 @@ std::string EncodeLogText(std::string_view text, TTextCodeType type) {
       out += ch;
     } else {
       out += '$';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += HexDigitChar(c >> 4);
+      out += HexDigitChar(c & 15);
     }
   }
   return out;

@@ -6,6 +6,7 @@
 #include "infra/log_provider_file.h"
 #include "infra/log_provider_syslog.h"
 #include "infra/log_rq.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -16,19 +17,13 @@ T* FindProvider(const TLogRQBase& log) {
   return nullptr;
 }
 
-std::string TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 TSysLogOptions ParseSysLogOptions(std::string_view text) {
   TSysLogOptions opts = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t comma = text.find(',', pos);
-    std::string word = TrimBlanks(
-        text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+    std::string word = std::string(TrimControl(
+        text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos)));
     if (AsciiIEquals(word, "fulltext")) opts |= sloFullText;
     if (AsciiIEquals(word, "deltaprefix")) opts |= sloDeltaPrefix;
     if (comma == std::string_view::npos) break;
@@ -38,7 +33,7 @@ TSysLogOptions ParseSysLogOptions(std::string_view text) {
 }
 
 TSysLogEncoding ParseSysLogEncoding(std::string_view text) {
-  std::string w = TrimBlanks(text);
+  std::string w = std::string(TrimControl(text));
   if (AsciiIEquals(w, "utf8")) return sleUTF8;
   if (AsciiIEquals(w, "cp1250")) return sleCP1250;
   if (AsciiIEquals(w, "unicode")) return sleUnicode;

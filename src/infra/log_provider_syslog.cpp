@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace asio = boost::asio;
 using asio::ip::udp;
@@ -64,20 +65,10 @@ TLogProviderSysLog::TLogProviderSysLog()
 TLogProviderSysLog::~TLogProviderSysLog() = default;
 
 void TLogProviderSysLog::SetHostAddress(const std::string& value) {
-  std::string host = value;
+  const THostPortSplit split = SplitHostPort(value);
+  std::string host(split.Host);
   uint16_t port = kDefaultPort;
-  std::string portText;
-  if (!value.empty() && value[0] == '[') {
-    size_t close = value.find(']');
-    host = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    if (close != std::string::npos && close + 1 < value.size() && value[close + 1] == ':')
-      portText = value.substr(close + 2);
-  } else if (size_t colon = value.find(':');
-             colon != std::string::npos && value.find(':', colon + 1) == std::string::npos) {
-    // One ":" separates the port; a bare IPv6 address (several ":") has none.
-    host = value.substr(0, colon);
-    portText = value.substr(colon + 1);
-  }
+  const std::string portText(split.Port);
   if (!portText.empty()) {
     char* end = nullptr;
     long p = std::strtol(portText.c_str(), &end, 10);

@@ -3,17 +3,15 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 
 #include "infra/code_page.h"
 #include "infra/scramble.h"
+#include "infra/text_util.h"
 
 namespace {
-
-std::atomic<uint32_t> gSecuredTextKey{kDefaultSecuredTextKey};
 
 void PutLe32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -42,11 +40,27 @@ constexpr auto kBase64Table = MakeBase64Table();
 
 }  // namespace
 
-void SetSecuredTextKey(uint32_t key) {
-  gSecuredTextKey.store(key);
+bool ParseSecuredTextKey(std::string_view text, uint32_t& key) {
+  std::string_view v = TrimControl(text);
+  if (v.size() > 2 && (v.substr(0, 2) == "0x" || v.substr(0, 2) == "0X"))
+    v.remove_prefix(2);
+  else if (!v.empty() && (v.front() == '$' || v.front() == 'x'))
+    v.remove_prefix(1);
+  if (v.empty() || v.size() > 8) return false;
+  uint32_t r = 0;
+  for (char c : v) {
+    const int d = HexDigitValue(c);
+    if (d < 0) return false;
+    r = r << 4 | static_cast<uint32_t>(d);
+  }
+  key = r;
+  return true;
 }
-uint32_t SecuredTextKey() {
-  return gSecuredTextKey.load();
+
+std::string SecuredTextKeyText(uint32_t key) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(key >> 24), static_cast<uint8_t>(key >> 16),
+                            static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key)};
+  return HexText(bytes, 4);
 }
 
 void RandomBytes0To254(uint8_t* dest, size_t count) {
@@ -57,11 +71,7 @@ void RandomBytes0To254(uint8_t* dest, size_t count) {
   for (size_t i = 0; i < count; ++i) dest[i] = static_cast<uint8_t>(dist(gen));
 }
 
-std::string SecuredTextEncode(std::string_view text) {
-  return SecuredTextEncodeWithKey(text, SecuredTextKey());
-}
-
-std::string SecuredTextEncodeWithKey(std::string_view text, uint32_t key) {
+std::string SecuredTextEncode(std::string_view text, uint32_t key) {
   if (text.empty()) return {};
   const std::string data = Utf8ToUtf16LeBytes(text);
   const auto len = static_cast<uint32_t>(data.size());
@@ -80,11 +90,7 @@ std::string SecuredTextEncodeWithKey(std::string_view text, uint32_t key) {
   return Base64Encode(block);
 }
 
-std::optional<std::string> SecuredTextDecode(std::string_view secured) {
-  return SecuredTextDecodeWithKey(secured, SecuredTextKey());
-}
-
-std::optional<std::string> SecuredTextDecodeWithKey(std::string_view secured, uint32_t key) {
+std::optional<std::string> SecuredTextDecode(std::string_view secured, uint32_t key) {
   std::string block = Base64DecodeLenient(secured);
   XorCardScramble(block, key, TScrambleDirection::sdDecode);
   if (block.size() < 2) return std::nullopt;

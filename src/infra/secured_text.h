@@ -9,20 +9,22 @@
 #include <string>
 #include <string_view>
 
-// Built-in key, shared with the cash-register side; [Security] SecuredTextKey overrides it.
+// Built-in key, shared with the cash-register side. The display's [Security] SecuredTextKey
+// (its settings' value) overrides it and is handed to every encode/decode that needs it.
 inline constexpr uint32_t kDefaultSecuredTextKey = 0x510E527Fu;
 
-// Process-wide key used by the one-argument encode/decode. Thread-safe.
-void SetSecuredTextKey(uint32_t key);
-uint32_t SecuredTextKey();
+// Key text as in the ini file: 1 to 8 hexadecimal digits, optionally after "$", "0x" or "x";
+// blanks around are ignored. False (key unchanged) for anything else.
+bool ParseSecuredTextKey(std::string_view text, uint32_t& key);
+// 8 upper-case digits.
+std::string SecuredTextKeyText(uint32_t key);
 
 // Empty text gives an empty result (it cannot be encoded).
-std::string SecuredTextEncode(std::string_view text);
-std::string SecuredTextEncodeWithKey(std::string_view text, uint32_t key);
+std::string SecuredTextEncode(std::string_view text, uint32_t key = kDefaultSecuredTextKey);
 
 // The decoded text, or nothing when the block does not check out.
-std::optional<std::string> SecuredTextDecode(std::string_view secured);
-std::optional<std::string> SecuredTextDecodeWithKey(std::string_view secured, uint32_t key);
+std::optional<std::string> SecuredTextDecode(std::string_view secured,
+                                             uint32_t key = kDefaultSecuredTextKey);
 
 // Standard alphabet, padded, no line breaks.
 std::string Base64Encode(std::string_view bytes);

@@ -26,9 +26,9 @@ bool TNetClientBaseCommonRQ::ReadBytesRaw(int64_t count, TBytes& data, int64_t& 
                                           int32_t timeout) {
   if (!opts.Has(ncroDontClearDataBefore)) data.clear();
   readCount = 0;
-  errNr = net_err::kReadGeneral;
+  errNr = kErrReadGeneral;
   if (!Connected()) {
-    errNr = net_err::kReadNotConnected;
+    errNr = kErrReadNotConnected;
     return false;
   }
   if (opts.Has(ncroReadOnlyAvailable)) count = std::min(count, AvailableToRead());
@@ -38,11 +38,11 @@ bool TNetClientBaseCommonRQ::ReadBytesRaw(int64_t count, TBytes& data, int64_t& 
   try {
     ok = ReadRaw(count, data, timeout, errNr, readCount);
   } catch (const std::exception& e) {
-    errNr = net_err::kReadException;
+    errNr = kErrReadException;
     LogError("SCRR", e, errNr);
     ok = false;
   } catch (...) {
-    errNr = net_err::kReadException;
+    errNr = kErrReadException;
     LogError("SCRR", "Exception", "unknown error", errNr);
     ok = false;
   }
@@ -58,7 +58,7 @@ bool TNetClientBaseCommonRQ::ReadBytesEx(int64_t count, TBytes& data, int64_t& r
                                          int32_t& errNr, int32_t timeout) {
   const int64_t deadline =
       NetTickCount64() + (timeout < 0 ? int64_t{4294967295} : int64_t{timeout});
-  errNr = net_err::kReadGeneral;
+  errNr = kErrReadGeneral;
   data.clear();
   readCount = 0;
   for (;;) {
@@ -71,12 +71,12 @@ bool TNetClientBaseCommonRQ::ReadBytesEx(int64_t count, TBytes& data, int64_t& r
         errNr = 0;
         return true;
       }
-      errNr = net_err::kReadTooMuch;
+      errNr = kErrReadTooMuch;
       return false;
     }
     if (NetTickCount64() > deadline) {
       // A run-out deadline must not leave "no error" behind a failed read.
-      errNr = net_err::kReadTimeout;
+      errNr = kErrReadTimeout;
       return false;
     }
     SleepMs(1);
@@ -128,7 +128,7 @@ bool TNetClientBaseCommonRQ::ReadByteEx(uint8_t& value, int32_t& errNr, int32_t 
   int64_t readCount = 0;
   if (!ReadBytesEx(1, data, readCount, errNr, timeout)) return false;
   if (data.empty()) {
-    errNr = net_err::kReadGeneral;
+    errNr = kErrReadGeneral;
     return false;
   }
   value = data[0];
@@ -191,8 +191,7 @@ bool TNetClientBaseCommonRQ::WriteBytes(const TBytes& data, std::string& errText
     return WriteRaw(data, length, offset);
   } catch (const std::exception& e) {
     errText = e.what();
-    LogError("Write Err [" + ConnectionInfo().GetConInfoServerClient() + "]", e,
-             net_err::kSwitchOrWrite);
+    LogError("Write Err [" + ConnectionInfo().GetConInfoServerClient() + "]", e, kErrIO);
     if (NetClientBaseOpts.Has(ncboExceptionOnWrite)) throw;
     return false;
   }
@@ -253,14 +252,14 @@ bool TTcpServerClientBaseLinkRQ::ReadDataEx(int64_t count, TBytes& data, int32_t
   data.clear();
   const int64_t start = NetTickCount64();
   int64_t total = 0;
-  errNr = net_err::kReadGeneral;
+  errNr = kErrReadGeneral;
   for (;;) {
     int64_t readCount = 0;
     if (!ReadData(count - total, data, true, false, errNr, readCount)) break;
     total += readCount;
     if (total >= count) break;
     if (timeout >= 0 && NetTickCount64() - start >= timeout) {
-      errNr = net_err::kReadTimeout;
+      errNr = kErrReadTimeout;
       break;
     }
     SleepMs(1);

@@ -6,18 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 #include "net/udp_listener.h"
 
 namespace asio = boost::asio;
 using asio::ip::udp;
 
 namespace {
-std::string_view TrimControl(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
 // A member's value as text: strings as they are, other values in their JSON form.
 std::string MemberText(const nlohmann::json& object, const char* name) {
   auto it = object.find(name);

@@ -27,7 +27,6 @@ class TDiscoveryBase : public TNetBaseRQ {
 
 class TDiscoveryServer : public TDiscoveryBase {
  public:
-  static constexpr uint16_t kDefaultPort = 37902;
   static constexpr size_t kReceiveBufferSize = 8192;
 
   // dispatcher: the user-interface thread requests are handled on (null: listener thread).

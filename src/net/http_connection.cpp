@@ -19,6 +19,7 @@
 #endif
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 #include "net/http_body_budget.h"
 #include "net/http_request_policy.h"
 
@@ -47,20 +48,13 @@ void GiveMemoryBack() {
 #endif
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // %XX sequences decoded; malformed ones kept as they stand.
 std::string PercentDecode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && i + 2 < s.size()) {
-      int h = HexValue(s[i + 1]), l = HexValue(s[i + 2]);
+      int h = HexDigitValue(s[i + 1]), l = HexDigitValue(s[i + 2]);
       if (h >= 0 && l >= 0) {
         out += static_cast<char>(h * 16 + l);
         i += 2;
@@ -70,38 +64,6 @@ std::string PercentDecode(std::string_view s) {
     out += s[i];
   }
   return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// Content-Type without its charset parameter, and the charset (quotes removed).
-void SplitContentType(std::string_view value, std::string& type, std::string& charset) {
-  type.clear();
-  charset.clear();
-  size_t pos = 0;
-  bool firstPart = true;
-  while (pos <= value.size()) {
-    size_t semi = value.find(';', pos);
-    std::string_view part =
-        Trim(value.substr(pos, semi == std::string_view::npos ? value.npos : semi - pos));
-    size_t eq = part.find('=');
-    if (!firstPart && eq != std::string_view::npos &&
-        AsciiIEquals(Trim(part.substr(0, eq)), "charset")) {
-      std::string_view cs = Trim(part.substr(eq + 1));
-      if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
-      charset = std::string(cs);
-    } else if (!part.empty() || firstPart) {
-      if (!type.empty()) type += "; ";
-      type += part;
-    }
-    firstPart = false;
-    if (semi == std::string_view::npos) break;
-    pos = semi + 1;
-  }
 }
 
 bool HasCrLf(std::string_view s) {
@@ -222,7 +184,7 @@ void THttpConnection::Run() {
     asio::co_spawn(fIoc, Session(), asio::detached);
     fIoc.run();
   } catch (const std::exception& e) {
-    fServer.LogError("HTTPC", e, net_err::kConnectionThread);
+    fServer.LogError("HTTPC", e, kErrApplication);
   }
   CloseNow();
   fServer.ConnectionFinished(this);
@@ -242,7 +204,7 @@ asio::awaitable<void> THttpConnection::Session() {
       co_await Serve(*fPlain);
     }
   } catch (const std::exception& e) {
-    fServer.LogError("HTTPS", e, net_err::kConnectionThread);
+    fServer.LogError("HTTPS", e, kErrApplication);
   }
   CloseNow();
 }
@@ -386,11 +348,11 @@ THttpVerdict THttpConnection::JudgeRequest(const http::request<http::string_body
     auto it = req.find(http::field::authorization);
     facts.HasAuthorization = it != req.end();
     if (facts.Throttled == facts.Throttled.zero() && facts.HasAuthorization) {
-      std::string_view value = Trim(it->value());
+      std::string_view value = TrimControl(it->value());
       size_t sp = value.find(' ');
       ri.AuthType = std::string(value.substr(0, sp));
-      ri.AuthData =
-          sp == std::string_view::npos ? std::string() : std::string(Trim(value.substr(sp + 1)));
+      ri.AuthData = sp == std::string_view::npos ? std::string()
+                                                 : std::string(TrimControl(value.substr(sp + 1)));
       // Only the Bearer scheme carries credentials; every other scheme is refused.
       facts.CredentialsRefusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
       if (facts.CredentialsRefusal.empty()) {
@@ -420,7 +382,7 @@ asio::awaitable<THttpConnection::TBodyRead> THttpConnection::ReadBody(Stream& st
   if (!budget.GrowTo(length >= 0 ? length : kChunkedBudgetStep))
     co_return TBodyRead::OverBudget;  // before "100 Continue": the client need not send it
   auto expect = req.find(http::field::expect);
-  if (expect != req.end() && AsciiIEquals(Trim(expect->value()), "100-continue")) {
+  if (expect != req.end() && AsciiIEquals(TrimControl(expect->value()), "100-continue")) {
     Lowest().expires_after(fServer.Timeouts.Write);
     auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(kContinue), kTuple);
     if (wec) co_return TBodyRead::Closed;
@@ -456,7 +418,7 @@ bool THttpConnection::RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs,
     rs.SetResponseNo(500);
     rs.ContentText.clear();
     errText = e.what();
-    fServer.LogError("SCSRV", e, net_err::kConnectionThread);
+    fServer.LogError("SCSRV", e, kErrApplication);
   } catch (...) {
     rs.SetResponseNo(500);
     rs.ContentText.clear();

@@ -1,51 +1,46 @@
 #include "net/http_records.h"
 
+#include <ostream>  // the Beast status printer needs it
+
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/verb.hpp>
+#include <utility>
+
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace {
-constexpr THTTPCommandType kAllCommands[] = {hcUnknown, hcHEAD,  hcGET,    hcPOST, hcDELETE,
-                                             hcPUT,     hcTRACE, hcOPTION, hcPATCH};
-}
+
+namespace http = boost::beast::http;
+
+// The methods the servers tell apart, in the order of the Allow header.
+constexpr std::pair<THTTPCommandType, http::verb> kCommandVerbs[] = {
+    {hcHEAD, http::verb::head},      {hcGET, http::verb::get},     {hcPOST, http::verb::post},
+    {hcDELETE, http::verb::delete_}, {hcPUT, http::verb::put},     {hcTRACE, http::verb::trace},
+    {hcOPTION, http::verb::options}, {hcPATCH, http::verb::patch},
+};
+
+}  // namespace
 
 THTTPCommandType HttpCommandTypeOf(std::string_view method) {
-  if (method == "HEAD") return hcHEAD;
-  if (method == "GET") return hcGET;
-  if (method == "POST") return hcPOST;
-  if (method == "DELETE") return hcDELETE;
-  if (method == "PUT") return hcPUT;
-  if (method == "TRACE") return hcTRACE;
-  if (method == "OPTIONS") return hcOPTION;
-  if (method == "PATCH") return hcPATCH;
+  const http::verb verb = http::string_to_verb(method);
+  for (const auto& [type, v] : kCommandVerbs)
+    if (v == verb) return type;
   return hcUnknown;
 }
 
 std::string_view HttpCommandName(THTTPCommandType type) {
-  switch (type) {
-    case hcUnknown:
-      return "UNKNOWN";
-    case hcHEAD:
-      return "HEAD";
-    case hcGET:
-      return "GET";
-    case hcPOST:
-      return "POST";
-    case hcDELETE:
-      return "DELETE";
-    case hcPUT:
-      return "PUT";
-    case hcTRACE:
-      return "TRACE";
-    case hcOPTION:
-      return "OPTIONS";
-    case hcPATCH:
-      return "PATCH";
+  for (const auto& [t, verb] : kCommandVerbs) {
+    if (t != type) continue;
+    const auto name = http::to_string(verb);
+    return {name.data(), name.size()};
   }
   return "UNKNOWN";
 }
 
 std::string HttpAllowHeader(THTTPCommandTypes allowed) {
-  std::string text;
-  for (THTTPCommandType t : kAllCommands) {
+  std::string text = allowed.Has(hcUnknown) ? "UNKNOWN" : "";
+  for (const auto& [t, verb] : kCommandVerbs) {
     if (!allowed.Has(t)) continue;
     if (!text.empty()) text += ", ";
     text += HttpCommandName(t);
@@ -54,60 +49,15 @@ std::string HttpAllowHeader(THTTPCommandTypes allowed) {
 }
 
 std::string_view HttpReasonText(int status) {
-  switch (status) {
-    case 100:
-      return "Continue";
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 202:
-      return "Accepted";
-    case 204:
-      return "No Content";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 304:
-      return "Not Modified";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 411:
-      return "Length Required";
-    case 413:
-      return "Payload Too Large";
-    case 415:
-      return "Unsupported Media Type";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "";
-  }
+  const http::status code = http::int_to_status(static_cast<unsigned>(status));
+  if (code == http::status::unknown) return {};
+  const auto reason = http::obsolete_reason(code);
+  return {reason.data(), reason.size()};
 }
 
 std::string NormalizeHttpPath(std::string_view path) {
-  size_t b = 0, e = path.size();
-  while (b < e && static_cast<unsigned char>(path[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(path[e - 1]) <= 32) --e;
-  if (b == e) return {};
-  std::string_view p = path.substr(b, e - b);
+  std::string_view p = TrimControl(path);
+  if (p.empty()) return {};
   size_t cut = p.find_first_of("?#");
   if (cut != std::string_view::npos) p = p.substr(0, cut);
   std::string out;

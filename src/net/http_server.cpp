@@ -11,6 +11,7 @@
 #include "infra/bearer_token.h"
 #include "infra/code_page.h"
 #include "infra/secured_text.h"
+#include "infra/text_util.h"
 #include "net/http_connection.h"
 #include "net/security_file_summary.h"
 
@@ -27,12 +28,6 @@ struct TSCServerHTTP::TAcceptor {
 
 namespace {
 
-std::string_view TrimAll(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
-
 constexpr auto kLimitLogInterval = std::chrono::milliseconds(5000);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 // How often held-back refusal counts are written (each address at most once a minute).
@@ -46,7 +41,7 @@ TSCServerHTTP::~TSCServerHTTP() {
   try {
     Stop();
   } catch (const std::exception& e) {
-    LogError("SCDestroy", e, net_err::kSwitchOrWrite);  // a destructor must not throw
+    LogError("SCDestroy", e, kErrIO);  // a destructor must not throw
   }
 }
 
@@ -71,7 +66,8 @@ std::vector<std::string> TSCServerHTTP::AllowedClients() const {
 
 void TSCServerHTTP::SCProcessAuthTokenHash(std::string_view aAuthTokenHash,
                                            TAuthListValueMode amode) {
-  std::string encoded = amode == alvmDelete ? std::string() : SecuredTextEncode(aAuthTokenHash);
+  std::string encoded =
+      amode == alvmDelete ? std::string() : SecuredTextEncode(aAuthTokenHash, fSecuredTextKey);
   std::lock_guard lock(fSCAuthLock);
   switch (amode) {
     case alvmClearAndSet:
@@ -84,7 +80,7 @@ void TSCServerHTTP::SCProcessAuthTokenHash(std::string_view aAuthTokenHash,
     case alvmDelete:
       // Entries are salted, so they are matched by what they decode to.
       std::erase_if(RT_AuthKeys_BearerEnc, [&](const std::string& entry) {
-        auto text = SecuredTextDecode(entry);
+        auto text = SecuredTextDecode(entry, fSecuredTextKey);
         return text && AsciiIEquals(*text, aAuthTokenHash);
       });
       break;
@@ -99,17 +95,17 @@ size_t TSCServerHTTP::AuthTokenCount() const {
 std::string_view TSCServerHTTP::CredentialsRefusal(std::string_view scheme,
                                                    std::string_view data) const {
   if (scheme != "Bearer") return "authorization scheme not Bearer";
-  if (data.empty() || !DecodeBearerToken(data)) return "token not readable";
+  if (data.empty() || !DecodeBearerToken(data, fSecuredTextKey)) return "token not readable";
   std::lock_guard lock(fSCAuthLock);
-  return BearerTokenAccepted(data, RT_AuthKeys_BearerEnc) ? std::string_view()
-                                                          : "wrong access code";
+  return BearerTokenAccepted(data, RT_AuthKeys_BearerEnc, fSecuredTextKey) ? std::string_view()
+                                                                           : "wrong access code";
 }
 
 bool TSCServerHTTP::ClientAllowed(const std::string& remoteIP) const {
   if (FAllowedClients.empty()) return !SCServerHTTPOpts.Has(scshoClientsAllowedCompulsory);
-  std::string_view ip = TrimAll(remoteIP);
+  std::string_view ip = TrimControl(remoteIP);
   for (const auto& entry : FAllowedClients) {
-    std::string_view e = TrimAll(entry);
+    std::string_view e = TrimControl(entry);
     if (e == "*" || AsciiIEquals(e, ip)) return true;
   }
   return false;
@@ -137,7 +133,7 @@ void TSCServerHTTP::ApplyActive(bool value, bool raiseErrors) {
     else
       Stop();
   } catch (const std::exception& e) {
-    LogError("SCSA", e, net_err::kSwitchOrWrite);
+    LogError("SCSA", e, kErrIO);
     if (raiseErrors) throw;
   }
 }
@@ -209,7 +205,7 @@ void TSCServerHTTP::Start() {
     try {
       fAcceptIoc->run();
     } catch (const std::exception& e) {
-      LogError("SCACC", e, net_err::kConnectionThread);
+      LogError("SCACC", e, kErrApplication);
     }
   });
 }
@@ -249,14 +245,14 @@ void TSCServerHTTP::DoAccept() {
       auto now = std::chrono::steady_clock::now();
       if (now - fLastLimitLog >= kLimitLogInterval) {
         fLastLimitLog = now;
-        LogP(net_err::kMaxConnections, "MaxConnections (" + std::to_string(fConnLimit) + ")");
+        LogP(kErrCannotConnect, "MaxConnections (" + std::to_string(fConnLimit) + ")");
       }
     } else {
       try {
         conn->Start(sock.release(), fAcceptor->v6);
         NotifyClientConnected(this, conn->Client().RemoteIP);
       } catch (const std::exception& e) {
-        LogError("SCACC", e, net_err::kConnectionThread);
+        LogError("SCACC", e, kErrApplication);
         std::lock_guard lock(fSCCLiLock);
         fSCClients.remove(conn);
       }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "infra/refusal_log_limiter.h"
+#include "infra/secured_text.h"
 #include "net/endpoint_base.h"
 #include "net/http_auth_throttle.h"
 #include "net/http_records.h"
@@ -120,6 +121,8 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   // Encodes the token text (secured text) and changes the accepted list. alvmDelete
   // removes every entry that decodes to the same text (letters without case).
   void SCProcessAuthTokenHash(std::string_view aAuthTokenHash, TAuthListValueMode amode);
+  // Key of the tokens (the display's SecuredTextKey); set before the tokens.
+  void SetSecuredTextKey(uint32_t key) { fSecuredTextKey = key; }
   size_t AuthTokenCount() const;
 
   // Switches the server; true when its state now equals avalue. The error's message goes
@@ -189,6 +192,7 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
 
   mutable std::mutex fSCAuthLock;
   std::vector<std::string> RT_AuthKeys_BearerEnc;
+  std::atomic<uint32_t> fSecuredTextKey{kDefaultSecuredTextKey};
 
   mutable std::mutex fSCCLiLock;
   std::list<std::shared_ptr<THttpConnection>> fSCClients;

@@ -1,9 +1,14 @@
 #pragma once
-// Turns an Asio endpoint into the address record the servers report; IPv4 peers that reach an
-// IPv6 socket as v4-mapped addresses are reported as plain IPv4.
+// Addresses as the servers see them: whether the machine has IPv6, and an Asio endpoint as the
+// address record the servers report (IPv4 peers that reach an IPv6 socket as v4-mapped
+// addresses are reported as plain IPv4).
 #include <boost/asio/ip/address.hpp>
 
 #include "net/endpoint_base.h"
+
+// True when the IP stack can open and bind an IPv6 socket (the servers then also listen on
+// "::").
+bool NetIPv6Available();
 
 template <typename TEndpoint>
 TNetIPAddress ToNetAddress(const TEndpoint& ep) {

@@ -1,32 +1,13 @@
 #pragma once
-// Small shared vocabulary of the network layer: option sets, result enums, the read error
-// numbers, the port validity rule and the layer's exception classes.
+// Small shared vocabulary of the network layer: option sets, result enums, the port validity
+// rule and the layer's exception classes.
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "infra/enum_set.h"
+#include "infra/error_numbers.h"
 #include "infra/exception_base.h"
-
-// A set of enumerators (at most 32 members, values 0..31).
-template <typename E>
-class TEnumSet {
- public:
-  constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<E> items) {
-    for (E e : items) Include(e);
-  }
-  constexpr bool Has(E e) const { return (fBits & Bit(e)) != 0; }
-  constexpr void Include(E e) { fBits |= Bit(e); }
-  constexpr void Exclude(E e) { fBits &= ~Bit(e); }
-  constexpr bool Empty() const { return fBits == 0; }
-  constexpr void Clear() { fBits = 0; }
-  constexpr bool operator==(const TEnumSet&) const = default;
-
- private:
-  static constexpr uint32_t Bit(E e) { return uint32_t{1} << static_cast<unsigned>(e); }
-  uint32_t fBits = 0;
-};
 
 using TBytes = std::vector<uint8_t>;
 
@@ -70,22 +51,6 @@ using enum TGetIPType;
 
 enum class TIPVersion { ipvNone, ipvIPv4, ipvIPv6 };
 using enum TIPVersion;
-
-// Error numbers of the network layer (texts live in the error table).
-namespace net_err {
-inline constexpr int32_t kInfo = 1;
-inline constexpr int32_t kPlatformConnection = 4;
-inline constexpr int32_t kConnectionThread = 101;
-inline constexpr int32_t kSwitchOrWrite = 105;
-inline constexpr int32_t kReadNotConnected = 138;
-inline constexpr int32_t kReadGeneral = 139;
-inline constexpr int32_t kReadException = 140;
-inline constexpr int32_t kMaxConnections = 144;
-inline constexpr int32_t kReadTooMuch = 162;
-inline constexpr int32_t kReadReset = 164;
-inline constexpr int32_t kReadClosed = 801;
-inline constexpr int32_t kReadTimeout = 802;
-}  // namespace net_err
 
 // A port is valid in 1..65535; tested on a wide integer so that 0, negatives and values
 // above 65535 fail.

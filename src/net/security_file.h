@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "infra/exception_base.h"
+#include "infra/tavro_protocol.h"
 
 TAVRO_EXCEPTION_CLASS(ESecurityXML, ERQBase);
 
-inline constexpr std::string_view kSecurityXmlFileName = "qpxwsbnc_qcsfcw.wrx";
 inline constexpr std::string_view kSecurityTypeCert = "security1";
 inline constexpr std::string_view kSecurityTypeKey = "security2";
 inline constexpr std::string_view kSecurityTypeCA = "security3";

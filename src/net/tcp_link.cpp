@@ -156,12 +156,12 @@ bool TTCPServerClientLinkRQIndy::ReadRaw(int64_t count, TBytes& data, int32_t ti
   const int64_t deadline = timeout < 0 ? INT64_MAX : NetTickCount64() + timeout;
   auto failOnSocket = [&]() -> bool {
     if (fHasSocketError) {
-      errNr = IsResetError(fSocketError) ? net_err::kReadReset : net_err::kReadException;
+      errNr = IsResetError(fSocketError) ? kErrConnectionReset : kErrReadException;
       LogError("SCER", "system_error", fSocketError.message(), errNr);
       return true;
     }
     if (fPeerClosed || fClosed || fServerClientIndyLink->stopping) {
-      errNr = net_err::kReadClosed;
+      errNr = kErrConnectionClosed;
       return true;
     }
     return false;
@@ -172,7 +172,7 @@ bool TTCPServerClientLinkRQIndy::ReadRaw(int64_t count, TBytes& data, int32_t ti
       if (failOnSocket()) return false;
       const int64_t left = deadline - NetTickCount64();
       if (left <= 0) {
-        errNr = net_err::kReadTimeout;
+        errNr = kErrReadTimeout;
         return false;
       }
       WaitSocket(static_cast<int32_t>(std::min<int64_t>(left, kWaitStepMs)), false);

@@ -2,11 +2,12 @@
 
 #include <sys/resource.h>
 
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "net/udp_listener.h"
+#include "net/net_address.h"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -116,7 +117,7 @@ void TNetServerBaseSSLRQ::ApplyActive(bool value, bool raiseErrors) {
       Deactivate();
     }
   } catch (const std::exception& e) {
-    LogError("SAV", e, net_err::kSwitchOrWrite);
+    LogError("SAV", e, kErrIO);
     if (raiseErrors) throw;
   }
   if (NetBaseRQLogOptions.Has(nbloLogSetActive) && value != before) {
@@ -195,7 +196,7 @@ void TNetServerBaseSSLRQ::LogAcceptError(const std::string& what) {
   const int64_t now = NetTickCount64();
   if (fLastAcceptErrorLog != 0 && now - fLastAcceptErrorLog < kTcpLogIntervalMs) return;
   fLastAcceptErrorLog = now;
-  Log(net_err::kPlatformConnection, "Accept failed: " + what);
+  Log(kErrGeneral, "Accept failed: " + what);
 }
 
 void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context) {
@@ -207,7 +208,7 @@ void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext
     const int64_t now = NetTickCount64();
     if (fLastLimitLog == 0 || now - fLastLimitLog >= 5000) {
       fLastLimitLog = now;
-      Log(net_err::kMaxConnections, "MaxConnections (" + std::to_string(limit) + ")");
+      Log(kErrCannotConnect, "MaxConnections (" + std::to_string(limit) + ")");
     }
     return;
   }
@@ -222,7 +223,7 @@ void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext
     context->thread = std::thread([this, context] { ConnectionThread(context); });
   } catch (const std::exception& e) {
     fConnections.pop_back();
-    LogError("AEG", e, net_err::kConnectionThread);
+    LogError("AEG", e, kErrApplication);
   }
 }
 
@@ -256,7 +257,7 @@ void TNetServerBaseSSLRQ::EvictForNewConnection(const TTcpConnectionContext& con
   ++fEvictedSinceLog;
   const int64_t now = NetTickCount64();
   if (fLastEvictLog == 0 || now - fLastEvictLog >= kTcpLogIntervalMs) {
-    Log(net_err::kMaxConnections,
+    Log(kErrCannotConnect,
         "Connection limit " + std::to_string(cap) + " (" + std::to_string(perPeer) +
             " per address): closed " + std::to_string(fEvictedSinceLog) +
             " longest-idle connection(s), last from " + victim->peer + " idle " +
@@ -274,7 +275,7 @@ void TNetServerBaseSSLRQ::ConnectionThread(std::shared_ptr<TTcpConnectionContext
   } catch (const std::exception& e) {
     // OnExecute catches its own errors; this is the last guard of the thread.
     if (!NetBaseRQLogOptions.Has(nbloDontLogExceptions))
-      Log(net_err::kPlatformConnection, "Exception PeerIP=" + peer + " " + e.what());
+      Log(kErrGeneral, "Exception PeerIP=" + peer + " " + e.what());
     if (OnExceptionCustom) OnExceptionCustom(peer, e);
   } catch (...) {
   }
@@ -382,7 +383,7 @@ void TTCPServerRQBaseIndy::ApplyActive(bool value, bool raiseErrors) {
       fServer.SetActive(false);
     }
   } catch (const std::exception& e) {
-    LogError("BISA", e, net_err::kSwitchOrWrite);
+    LogError("BISA", e, kErrIO);
     if (raiseErrors) throw;
   }
 }
@@ -408,15 +409,15 @@ void TTCPServerRQBaseIndy::ThreadRun(const std::shared_ptr<TTcpConnectionContext
         } catch (const ENetConnClosedGracefully&) {
           // The peer closed the connection: the normal end of a session.
         } catch (const std::exception& e) {
-          LogError("THR2", e, net_err::kConnectionThread);
+          LogError("THR2", e, kErrApplication);
         } catch (...) {
-          LogError("THR2", "Exception", "unknown error", net_err::kConnectionThread);
+          LogError("THR2", "Exception", "unknown error", kErrApplication);
         }
         if (!ServerTcpOptions.Has(stoNoCloseSocketAfter)) {
           try {
             link->Terminate();
           } catch (const std::exception& e) {
-            LogError("AET", e, net_err::kConnectionThread);
+            LogError("AET", e, kErrApplication);
           }
         }
       }
@@ -429,6 +430,6 @@ void TTCPServerRQBaseIndy::ThreadRun(const std::shared_ptr<TTcpConnectionContext
       if (!again) return;
     }
   } catch (const std::exception& e) {
-    if (logRun) LogError("AEG", e, net_err::kConnectionThread);
+    if (logRun) LogError("AEG", e, kErrApplication);
   }
 }

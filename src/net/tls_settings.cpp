@@ -14,6 +14,7 @@
 
 #include "infra/app_log.h"
 #include "infra/code_page.h"
+#include "infra/error_numbers.h"
 #include "net/security_file.h"
 #include "net/security_file_summary.h"
 #include "net/tls_cert_info.h"
@@ -142,7 +143,7 @@ void LogRefusedClientCert(X509* cert) {
       text += FormatLocalDateTime(timegm(&a)) + " - " + FormatLocalDateTime(timegm(&b));
     text += ")";
   }
-  AppLog(nullptr, 4, text);
+  AppLog(nullptr, kErrGeneral, text);
 }
 
 }  // namespace
@@ -181,7 +182,8 @@ void LoadSecurityFileIntoContext(SSL_CTX* ctx, const std::string& path, bool req
     haveCa = TSecurityXML::GetDecodedSecurityData(*text, kSecurityTypeCA, ca);
   } catch (const std::exception& e) {
     // An unusable file leaves the context without a certificate; handshakes then fail.
-    AppLog(nullptr, 4, std::string("SecurityXML:") + ExceptionClassName(e) + " " + e.what());
+    AppLog(nullptr, kErrGeneral,
+           std::string("SecurityXML:") + ExceptionClassName(e) + " " + e.what());
     return;
   }
   ERR_clear_error();

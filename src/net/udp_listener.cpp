@@ -131,13 +131,3 @@ void TUdpListener::Loop() {
     if (fOnDatagram) fOnDatagram(*this, fBuffer.data(), received, sender);
   }
 }
-
-bool NetIPv6Available() {
-  asio::io_context ioc;
-  udp::socket s(ioc);
-  boost::system::error_code ec;
-  s.open(udp::v6(), ec);
-  if (ec) return false;
-  s.bind(udp::endpoint(asio::ip::address_v6::loopback(), 0), ec);
-  return !ec;
-}

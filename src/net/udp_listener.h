@@ -58,6 +58,3 @@ class TUdpListener {
   TOnDatagram fOnDatagram;
   TOnError fOnError;
 };
-
-// True when the IP stack can open and bind an IPv6 UDP socket.
-bool NetIPv6Available();

@@ -25,12 +25,12 @@ bool TUDPServerClientLinkRQ::SendAnswerBytes(const TBytes& aBytes) {
     // family of the sender is that of the socket.
     to = udp::endpoint(address, fConnectionInfo.fRemoteIP.Port);
   } catch (const std::exception& e) {
-    LogError("UCSN", e, net_err::kSwitchOrWrite);
+    LogError("UCSN", e, kErrIO);
     return false;
   }
   fUDPServerClientIndyLink.SendTo(aBytes.data(), aBytes.size(), to, ec);
   if (ec) {
-    LogError("UCSN", "system_error", ec.message(), net_err::kSwitchOrWrite);
+    LogError("UCSN", "system_error", ec.message(), kErrIO);
     return false;
   }
   return true;
@@ -103,7 +103,7 @@ void TUDPServerRQ::ApplyActive(bool value, bool raiseErrors) {
     else
       Deactivate();
   } catch (const std::exception& e) {
-    LogError("UCSA", e, net_err::kSwitchOrWrite);
+    LogError("UCSA", e, kErrIO);
     if (raiseErrors) throw;
   }
   if (NetBaseRQLogOptions.Has(nbloLogSetActive)) {
@@ -185,9 +185,9 @@ void TUDPServerRQ::Deliver(TUdpListener& listener, const uint8_t* data, size_t s
       if (OnServerDataAvailable) OnServerDataAvailable(bytes, link);
     } catch (const std::exception& e) {
       // The handler's failure must not stop the listener.
-      LogError("UCDA", e, net_err::kConnectionThread);
+      LogError("UCDA", e, kErrApplication);
     } catch (...) {
-      LogError("UCDA", "Exception", "unknown error", net_err::kConnectionThread);
+      LogError("UCDA", "Exception", "unknown error", kErrApplication);
     }
   };
   try {
@@ -196,6 +196,6 @@ void TUDPServerRQ::Deliver(TUdpListener& listener, const uint8_t* data, size_t s
     else
       fHandOver.Run(run);
   } catch (const std::exception& e) {
-    LogError("UCDA", e, net_err::kConnectionThread);
+    LogError("UCDA", e, kErrApplication);
   }
 }

@@ -300,15 +300,7 @@ bool TTavroDspFrm::SaveSettings() {
   s.DisplayHeight = rctnglmain->minimumHeight();
   s.AlwaysOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   if (fSettingsFile.empty()) return true;
-  // A command-line value still in force is not the user's choice: the file keeps its own.
-  TDisplaySettings out = s;
-  const TDisplayCmdOverrides& o = fOptions.Overrides;
-  if (o.ServerMode && s.TD_ServerMode == *o.ServerMode)
-    out.TD_ServerMode = fFileSettings.TD_ServerMode;
-  if (o.ServerPort && s.TD_ServerPort == *o.ServerPort)
-    out.TD_ServerPort = fFileSettings.TD_ServerPort;
-  if (o.DataSecurityCode && s.TD_DataSecurityCode == *o.DataSecurityCode)
-    out.TD_DataSecurityCode = fFileSettings.TD_DataSecurityCode;
+  const TDisplaySettings out = SettingsForFile(s, fFileSettings, fOptions.Overrides);
   if (!::SaveSettings(out, fSettingsFile, MakeSettingsPlacement(*fFormLoader, *fFormPlacement)))
     return false;
   fFileSettings = out;

@@ -136,3 +136,49 @@ TEST(DisplayCmdOptions, BadScreenValuesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saving during a run with -mode/-port/-code: the file keeps its own value for a key while the
+// command-line value is still in force, and takes a value changed in the program since.
+TEST(DisplayCmdOptions, SettingsForFileKeepsTheFilesValuesOfOverridesInForce) {
+  TDisplaySettings file;
+  file.TD_ServerMode = tdsmUDP;
+  file.TD_ServerPort = 9110;
+  file.TD_DataSecurityCode = "111-111";
+  TDisplayCmdOverrides o;
+  o.ServerMode = tdsmTCP;
+  o.ServerPort = 9200;
+  o.DataSecurityCode = "222-222";
+  struct Case {
+    const char* name;
+    TTDServerMode mode;
+    uint16_t port;
+    const char* code;
+    TTDServerMode wantMode;
+    uint16_t wantPort;
+    const char* wantCode;
+  } cases[] = {
+      {"all in force", tdsmTCP, 9200, "222-222", tdsmUDP, 9110, "111-111"},
+      {"all changed since", tdsmHTTP, 9300, "333-333", tdsmHTTP, 9300, "333-333"},
+      {"port changed", tdsmTCP, 9300, "222-222", tdsmUDP, 9300, "111-111"},
+  };
+  for (const auto& c : cases) {
+    TDisplaySettings now = file;
+    now.TD_ServerMode = c.mode;
+    now.TD_ServerPort = c.port;
+    now.TD_DataSecurityCode = c.code;
+    now.DisplayHeight = 200;  // not a command-line key: always as it is now
+    const TDisplaySettings out = SettingsForFile(now, file, o);
+    EXPECT_EQ(out.TD_ServerMode, c.wantMode) << c.name;
+    EXPECT_EQ(out.TD_ServerPort, c.wantPort) << c.name;
+    EXPECT_EQ(out.TD_DataSecurityCode, c.wantCode) << c.name;
+    EXPECT_EQ(out.DisplayHeight, 200) << c.name;
+  }
+  // Without overrides everything is written as it is.
+  TDisplaySettings now = file;
+  now.TD_ServerPort = 9200;
+  EXPECT_EQ(SettingsForFile(now, file, {}).TD_ServerPort, 9200);
+}
+
+}  // namespace

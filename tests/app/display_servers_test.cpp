@@ -15,6 +15,7 @@
 #include "common/test_support.h"
 #include "fake_display_view.h"
 #include "fake_measurer.h"
+#include "infra/text_util.h"
 #include "infra/ui_dispatcher.h"
 
 namespace {

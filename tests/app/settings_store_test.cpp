@@ -42,7 +42,6 @@ class SettingsStoreTest : public ::testing::Test {
     file = (dir / "TavroDisplay.ini").string();
     loader.GetFormPosValue = [](std::string&) { return false; };
   }
-  void TearDown() override { SetSecuredTextKey(kDefaultSecuredTextKey); }
   void Write(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
   std::string Read(const std::string& name = {}) const {
     std::ifstream in(name.empty() ? file : name, std::ios::binary);
@@ -312,14 +311,15 @@ TEST_F(SettingsStoreTest, ServiceCodesAndKeyWrittenOnlyWhenPresentOrChanged) {
 TEST_F(SettingsStoreTest, SecuredTextKeyIsAppliedBeforeTheCodeIsRead) {
   TDisplaySettings s = Fresh();
   s.SecuredTextKey = 0x12345678;
-  SetSecuredTextKey(0x12345678);
   s.TD_DataSecurityCode = "321-654";
   ASSERT_TRUE(SaveSettings(s, file));
-  SetSecuredTextKey(kDefaultSecuredTextKey);
+  // Stored under the settings' key, not the built-in one.
+  const std::string hash = testsupport::IniValue(Read(), "Settings", "SecuredHash");
+  EXPECT_EQ(SecuredTextDecode(hash, 0x12345678u).value_or(""), "321-654");
+  EXPECT_FALSE(SecuredTextDecode(hash).has_value());
 
   TDisplaySettings t = Load();
   EXPECT_EQ(t.SecuredTextKey, 0x12345678u);
-  EXPECT_EQ(SecuredTextKey(), 0x12345678u);
   EXPECT_EQ(t.TD_DataSecurityCode, "321-654");
 
   // A bad key text falls back to the built-in key (and the code no longer decodes).
@@ -328,7 +328,6 @@ TEST_F(SettingsStoreTest, SecuredTextKeyIsAppliedBeforeTheCodeIsRead) {
   Write(text);
   t = Load();
   EXPECT_EQ(t.SecuredTextKey, 0x510E527Fu);
-  EXPECT_EQ(SecuredTextKey(), 0x510E527Fu);
   EXPECT_TRUE(t.TD_DataSecurityCode.empty());
 }
 

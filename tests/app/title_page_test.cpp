@@ -10,6 +10,7 @@
 
 #include "common/test_support.h"
 #include "infra/resources.h"
+#include "infra/text_util.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ std::vector<std::string> PngDataAddresses(std::string_view page) {
 }  // namespace
 
 TEST(TitlePageColors, HtmlColourTexts) {
-  EXPECT_EQ(ColorToHtmlShort(0xFFF0A01B), "#F0A01B");
-  EXPECT_EQ(ColorToHtmlShort(0x00000000), "#000000");
-  EXPECT_EQ(ColorToHtmlLong(0x40DCDCDC), "#DCDCDC40");
-  EXPECT_EQ(ColorToHtmlLong(0xFF0000FF), "#0000FFFF");
+  EXPECT_EQ(ColorHexText(0xFFF0A01B, false), "#F0A01B");
+  EXPECT_EQ(ColorHexText(0x00000000, false), "#000000");
+  EXPECT_EQ(ColorHexText(0x40DCDCDC, true), "#DCDCDC40");
+  EXPECT_EQ(ColorHexText(0xFF0000FF, true), "#0000FFFF");
 }
 
 TEST(TitlePageColors, LuminanceAndContrastFollowWcag) {
@@ -59,7 +60,7 @@ TEST(TitlePageColors, CaptionBoxGreySearch) {
       {0xFFFFFFFF, "#28282840"},
       {0xFF000000, "#DCDCDC40"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ColorToHtmlLong(CaptionBoxColor(c.fill)), c.want);
+  for (const auto& c : cases) EXPECT_EQ(ColorHexText(CaptionBoxColor(c.fill), true), c.want);
 }
 
 TEST(TitlePageColors, MidFillSearchStopsAtFirstQualifyingGrey) {

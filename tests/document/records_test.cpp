@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "common/comma_locale.h"
+
 #include "document/bon_out.h"
 #include "document/xdc_item.h"
 #include "document/xml_numbers.h"
@@ -10,7 +14,7 @@ std::string ItemXml(TTDCDspItem& item) {
   return item.XmlLoader().XMLNoHeader();
 }
 
-TEST(XmlNumbers, LenientParseAndFormats) {
+void CheckNumberTexts() {
   struct Case {
     const char* text;
     bool ok;
@@ -35,6 +39,22 @@ TEST(XmlNumbers, LenientParseAndFormats) {
   EXPECT_EQ(FormatFloatGeneral15(21), "21");
   EXPECT_EQ(FormatFloatGeneral15(17.36), "17.36");
   EXPECT_EQ(FormatFloatGeneral15(1e-6), "1E-6");
+  EXPECT_EQ(FormatFloatGeneral15(-1234.5e20), "-1.2345E23");
+  EXPECT_EQ(FormatFloatAuto8(1234567.875), "1234567.875");
+}
+
+TEST(XmlNumbers, LenientParseAndFormats) {
+  CheckNumberTexts();
+}
+
+// Records travel between machines: a Czech desktop must not write "1,5".
+TEST(XmlNumbers, PointWhateverTheLocale) {
+  testsupport::TCommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << comma.SkipReason();
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5") << "the locale does not use a decimal comma";
+  CheckNumberTexts();
 }
 
 TEST(DspItem, WriteReadRules) {

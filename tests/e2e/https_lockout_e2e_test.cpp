@@ -36,7 +36,7 @@ class HttpsLockoutE2E : public ::testing::Test {
     std::string xml;
     const auto& pair = httptest::ServerPair();
     TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-    std::ofstream(fProc.SettingsDir() / std::string(kSecurityXmlFileName)) << xml;
+    std::ofstream(fProc.SettingsDir() / std::string(kSecurityFileName)) << xml;
     fProc.Start({"-discport=" + std::to_string(display_e2e::FreeUdpPort())});
     ASSERT_TRUE(WaitReady()) << fProc.LogText();
   }

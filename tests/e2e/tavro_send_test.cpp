@@ -90,7 +90,7 @@ class TDisplayUnderTest {
     if (cert) {
       std::string xml;
       TSecurityXML().SaveSecurity(cert->certPem, cert->keyPem, "", xml);
-      std::ofstream(fProc.SettingsDir() / std::string(kSecurityXmlFileName)) << xml;
+      std::ofstream(fProc.SettingsDir() / std::string(kSecurityFileName)) << xml;
     }
     // The command line repeats the ini file's server settings: either is enough.
     fProc.Start({"-discport=" + std::to_string(fDiscPort), "-mode=" + mode,

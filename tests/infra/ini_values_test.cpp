@@ -1,7 +1,9 @@
 #include "infra/ini_values.h"
+#include "infra/text_util.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <locale>
 #include <optional>
@@ -74,6 +76,13 @@ const FloatWriteCase kFloatWriteCases[] = {
     {1.0 / 3, "0.333333333333333"},
 };
 
+// std::stod follows the C locale ("152.5" reads as 152 under a comma locale).
+double PointNumber(std::string_view text) {
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
 void CheckFloats() {
   for (const FloatCase& c : kFloatCases) {
     const auto got = IniTextToFloat(c.Text);
@@ -84,7 +93,7 @@ void CheckFloats() {
   }
   for (const FloatWriteCase& c : kFloatWriteCases) {
     EXPECT_EQ(FloatToIniText(c.Value), c.Expected);
-    EXPECT_DOUBLE_EQ(*IniTextToFloat(FloatToIniText(c.Value)), std::stod(c.Expected));
+    EXPECT_DOUBLE_EQ(*IniTextToFloat(FloatToIniText(c.Value)), PointNumber(c.Expected));
   }
 }
 
@@ -181,8 +190,8 @@ TEST(IniValues, ColourTextRoundTrip) {
 }
 
 TEST(IniValues, TrimRemovesControlCharactersAndBlanks) {
-  EXPECT_EQ(IniTrim("\t a b \r\n\x01"), "a b");
-  EXPECT_EQ(IniTrim("   "), "");
+  EXPECT_EQ(std::string(TrimControl("\t a b \r\n\x01")), "a b");
+  EXPECT_EQ(std::string(TrimControl("   ")), "");
 }
 
 }  // namespace

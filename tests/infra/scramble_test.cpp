@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "infra/code_page.h"
+#include "infra/text_util.h"
+
 namespace {
 
 std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
+  return AsciiLower(HexText(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
 }
 
 TEST(XorCardScramble, MatchesCashRegisterVectors) {

@@ -11,30 +11,23 @@ namespace {
 constexpr const char* kVector =
     "OACuOs7o27h20jBkD/7+8WZHfpTMUsmxD7IuvCyMcuXsPaarlJ8tzxPIWOz6Z1uPcgJrfvY2qinQ72Uep99Dtw==";
 
-class SecuredTextTest : public ::testing::Test {
- protected:
-  void TearDown() override { SetSecuredTextKey(kDefaultSecuredTextKey); }
-};
-
-TEST_F(SecuredTextTest, DecodesCashRegisterVectorOnlyUnderFixedKey) {
-  EXPECT_EQ(SecuredTextKey(), 0x510E527Fu);
+TEST(SecuredText, DecodesCashRegisterVectorOnlyUnderFixedKey) {
+  EXPECT_EQ(kDefaultSecuredTextKey, 0x510E527Fu);
   EXPECT_EQ(SecuredTextDecode(kVector).value_or("<none>"), "123-456");
-  EXPECT_FALSE(SecuredTextDecodeWithKey(kVector, 0x510E527Eu).has_value());
-  SetSecuredTextKey(0x510E527Eu);
-  EXPECT_FALSE(SecuredTextDecode(kVector).has_value());
+  EXPECT_FALSE(SecuredTextDecode(kVector, 0x510E527Eu).has_value());
 }
 
-TEST_F(SecuredTextTest, AccessCodeGives88CharactersAndRoundTrips) {
+TEST(SecuredText, AccessCodeGives88CharactersAndRoundTrips) {
   const std::string enc = SecuredTextEncode("417-263");
   ASSERT_EQ(enc.size(), 88u);
   EXPECT_EQ(enc.substr(86), "==");
   EXPECT_EQ(SecuredTextDecode(enc).value_or("<none>"), "417-263");
-  EXPECT_FALSE(SecuredTextDecodeWithKey(enc, 0x12345678u).has_value());
+  EXPECT_FALSE(SecuredTextDecode(enc, 0x12345678u).has_value());
   // Salted: two encodings differ but decode alike.
   EXPECT_NE(SecuredTextEncode("417-263"), enc);
 }
 
-TEST_F(SecuredTextTest, LongAndNonAsciiTextsRoundTrip) {
+TEST(SecuredText, LongAndNonAsciiTextsRoundTrip) {
   for (std::string text :
        {std::string("x"), std::string("Čaj a kafe ✓"), std::string(100, 'z') + "ž"}) {
     const std::string enc = SecuredTextEncode(text);
@@ -42,17 +35,16 @@ TEST_F(SecuredTextTest, LongAndNonAsciiTextsRoundTrip) {
   }
 }
 
-TEST_F(SecuredTextTest, EmptyAndGarbageFail) {
+TEST(SecuredText, EmptyAndGarbageFail) {
   EXPECT_EQ(SecuredTextEncode(""), "");
   for (const char* bad : {"", "====", "QUJD", "not base64 at all!", "AAAAAAAAAAAAAAAAAAAAAAAA"})
     EXPECT_FALSE(SecuredTextDecode(bad).has_value()) << bad;
 }
 
-TEST_F(SecuredTextTest, KeySetterChangesBothDirections) {
-  SetSecuredTextKey(0xCAFEBABEu);
-  const std::string enc = SecuredTextEncode("123-456");
-  EXPECT_EQ(SecuredTextDecode(enc).value_or(""), "123-456");
-  EXPECT_FALSE(SecuredTextDecodeWithKey(enc, kDefaultSecuredTextKey).has_value());
+TEST(SecuredText, AnotherKeyChangesBothDirections) {
+  const std::string enc = SecuredTextEncode("123-456", 0xCAFEBABEu);
+  EXPECT_EQ(SecuredTextDecode(enc, 0xCAFEBABEu).value_or(""), "123-456");
+  EXPECT_FALSE(SecuredTextDecode(enc, kDefaultSecuredTextKey).has_value());
 }
 
 TEST(Base64, LinesAndLenientDecode) {
@@ -75,7 +67,7 @@ TEST(RandomBytes, StayBelow255) {
   for (uint8_t b : buf) ASSERT_LE(b, 254);
 }
 
-TEST_F(SecuredTextTest, BearerTokens) {
+TEST(SecuredText, BearerTokens) {
   const std::string token = MakeBearerToken("123-456");
   EXPECT_EQ(DecodeBearerToken(token).value_or(""), "lmdpnzfiyruh=123-456");
   const std::vector<std::string> stored = {MakeBearerToken("999-999"), MakeBearerToken("123-456")};

@@ -24,7 +24,7 @@ class TFakeServer : public TNetServerBaseRQ {
       try {
         throw ENetBase("bind failed");
       } catch (const std::exception& e) {
-        LogError("TEST", e, net_err::kSwitchOrWrite);
+        LogError("TEST", e, kErrIO);
         if (raiseErrors) throw;
       }
       return;

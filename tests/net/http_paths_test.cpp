@@ -35,6 +35,10 @@ TEST(HttpPathTest, MethodsAndAllowHeader) {
   EXPECT_EQ(HttpCommandTypeOf("OPTIONS"), hcOPTION);
   EXPECT_EQ(HttpCommandTypeOf("post"), hcUnknown);  // methods are case-sensitive
   EXPECT_EQ(HttpCommandTypeOf("PROPFIND"), hcUnknown);
+  EXPECT_EQ(HttpCommandTypeOf("DELETE"), hcDELETE);
+  EXPECT_EQ(HttpCommandTypeOf(""), hcUnknown);
+  EXPECT_EQ(HttpCommandName(hcOPTION), "OPTIONS");
+  EXPECT_EQ(HttpCommandName(hcUnknown), "UNKNOWN");
   EXPECT_EQ(HttpAllowHeader({hcPOST}), "POST");
   EXPECT_EQ(HttpAllowHeader(
                 {hcPATCH, hcUnknown, hcGET, hcOPTION, hcTRACE, hcPUT, hcDELETE, hcPOST, hcHEAD}),
@@ -48,6 +52,16 @@ TEST(HttpPathTest, ResponseStatusSetsReason) {
   EXPECT_EQ(r.ResponseText, "Payload Too Large");
   r.SetResponseNo(204);
   EXPECT_EQ(r.ResponseText, "No Content");
+  const std::pair<int, std::string_view> reasons[] = {
+      {200, "OK"},
+      {401, "Unauthorized"},
+      {405, "Method Not Allowed"},
+      {431, "Request Header Fields Too Large"},
+      {503, "Service Unavailable"},
+      {299, ""},  // no standard text
+      {-1, ""},
+  };
+  for (const auto& [status, text] : reasons) EXPECT_EQ(HttpReasonText(status), text) << status;
 }
 
 }  // namespace

@@ -151,6 +151,16 @@ TEST_F(HttpServerTest, TokenListModes) {
   EXPECT_EQ(Curl(fPort, "/", BearerHeader(MakeBearerToken("222-222"))).status, 200);
 }
 
+// A display with its own SecuredTextKey takes tokens made with that key only.
+TEST_F(HttpServerTest, TokensUnderTheDisplaysKey) {
+  constexpr uint32_t kKey = 0x0BADF00D;
+  fSrv.SetSecuredTextKey(kKey);
+  fSrv.SCProcessAuthTokenHash(BearerTokenText(kAccessCode), alvmClearAndSet);
+  Start();
+  EXPECT_EQ(Curl(fPort, "/", BearerHeader(MakeBearerToken(kAccessCode, kKey))).status, 200);
+  EXPECT_EQ(Curl(fPort, "/", BearerHeader(Token())).status, 401);
+}
+
 TEST_F(HttpServerTest, BodyLimitFromDeclaredLength) {
   Start();
   const std::string big = fDir.File("big.bin");

@@ -66,7 +66,7 @@ inline const TTlsKeyPair& ServerPair() {
 // Writes a security file from PEM texts through the PEM-file path, as set-up tools do.
 inline std::string MakeSecurityFile(const TTempDir& dir, const TTlsKeyPair& pair,
                                     const std::string& caPem = {},
-                                    std::string_view name = "qpxwsbnc_qcsfcw.wrx") {
+                                    std::string_view name = kSecurityFileName) {
   WriteText(dir.File("c.pem"), pair.CertPem);
   WriteText(dir.File("k.pem"), pair.KeyPem);
   std::string ca;

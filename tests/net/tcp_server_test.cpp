@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "infra/ui_dispatcher.h"
+#include "net/net_address.h"
 #include "net/tcp_server.h"
-#include "net/udp_listener.h"
 #include "net_test_util.h"
 
 namespace {
@@ -354,7 +354,7 @@ TEST_F(TcpServerTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
     EXPECT_TRUE(nettest::WaitFor([&] { return DataFrom(held[i]).ends_with("k"); })) << i;
   }
   EXPECT_EQ(server.ClientCount(), 4);
-  EXPECT_TRUE(log.Contains("Connection limit 4", net_err::kMaxConnections)) << log.All();
+  EXPECT_TRUE(log.Contains("Connection limit 4", kErrCannotConnect)) << log.All();
 }
 
 // One address holds at most half the slots: its own longest-idle connection makes room,

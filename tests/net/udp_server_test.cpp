@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "infra/ui_dispatcher.h"
-#include "net/udp_listener.h"
+#include "net/net_address.h"
 #include "net/udp_server.h"
 #include "net_test_util.h"
 

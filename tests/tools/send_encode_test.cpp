@@ -20,13 +20,7 @@ int RunArgs(std::vector<std::string> args, std::string* out, std::string* err = 
   return rc;
 }
 
-// Restores the built-in secured-text key after tests that pass --key.
-class SendEncode : public ::testing::Test {
- protected:
-  void TearDown() override { SetSecuredTextKey(kDefaultSecuredTextKey); }
-};
-
-TEST_F(SendEncode, TokenDecodesToPrefixAndCode) {
+TEST(SendEncode, TokenDecodesToPrefixAndCode) {
   std::string first, second;
   ASSERT_EQ(RunArgs({"encode", "token", "123-456"}, &first), kSendExitOk);
   ASSERT_EQ(RunArgs({"encode", "token", "123-456"}, &second), kSendExitOk);
@@ -39,7 +33,7 @@ TEST_F(SendEncode, TokenDecodesToPrefixAndCode) {
   EXPECT_EQ(SecuredTextDecode(second), "lmdpnzfiyruh=123-456");
 }
 
-TEST_F(SendEncode, CodeIsTheSecuredTextOfTheSettingsFile) {
+TEST(SendEncode, CodeIsTheSecuredTextOfTheSettingsFile) {
   std::string out;
   ASSERT_EQ(RunArgs({"encode", "code", "417-268"}, &out), kSendExitOk);
   out.pop_back();
@@ -47,12 +41,12 @@ TEST_F(SendEncode, CodeIsTheSecuredTextOfTheSettingsFile) {
   EXPECT_EQ(SecuredTextDecode(out), "417-268");
 }
 
-TEST_F(SendEncode, KeyOptionSwitchesTheSecuredTextKey) {
+TEST(SendEncode, KeyOptionSwitchesTheSecuredTextKey) {
   std::string out;
   ASSERT_EQ(RunArgs({"encode", "token", "--key", "0x12345678", "999-999"}, &out), kSendExitOk);
   out.pop_back();
-  EXPECT_EQ(SecuredTextDecodeWithKey(out, 0x12345678u), "lmdpnzfiyruh=999-999");
-  EXPECT_FALSE(SecuredTextDecodeWithKey(out, kDefaultSecuredTextKey).has_value());
+  EXPECT_EQ(SecuredTextDecode(out, 0x12345678u), "lmdpnzfiyruh=999-999");
+  EXPECT_FALSE(SecuredTextDecode(out, kDefaultSecuredTextKey).has_value());
 }
 
 struct TDocCase {

@@ -39,10 +39,7 @@ QColor Argb(uint32_t c) {
 class WindowSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { file = dir / "TavroDisplay.ini"; }
-  void TearDown() override {
-    frm.reset();
-    SetSecuredTextKey(kDefaultSecuredTextKey);
-  }
+  void TearDown() override { frm.reset(); }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   std::string Read() const {
     std::ifstream in(file, std::ios::binary);

@@ -20,6 +20,7 @@
 
 #include "infra/code_page.h"
 #include "infra/tavro_version.h"
+#include "infra/text_util.h"
 #include "net/security_file.h"
 #include "net/security_file_summary.h"
 #include "net/tls_cert_info.h"
@@ -151,7 +152,7 @@ std::string Required(const TArgs& a, const std::string& name) {
 
 std::string OutputPath(const TArgs& a) {
   auto out = a.Value("--out");
-  return out && !out->empty() ? *out : std::string(kSecurityXmlFileName);
+  return out && !out->empty() ? *out : std::string(kSecurityFileName);
 }
 
 void RefuseExisting(const std::string& path, bool force) {
@@ -166,12 +167,7 @@ std::string Sha256Fingerprint(const std::string& pem) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (x && X509_digest(x, EVP_sha256(), md, &len) == 1) {
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned i = 0; i < len; ++i) {
-      if (i) out += ':';
-      out += hex[md[i] >> 4];
-      out += hex[md[i] & 15];
-    }
+    out = HexText(md, len, ':');
   }
   X509_free(x);
   BIO_free(bio);

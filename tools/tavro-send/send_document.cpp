@@ -21,17 +21,18 @@ TTavroDisplayDataMode DocMode(TSendDocMode mode) {
 
 }  // namespace
 
-std::string BuildSendBearerToken(std::string_view accessCode) {
-  return MakeBearerToken(accessCode);
+std::string BuildSendBearerToken(std::string_view accessCode, uint32_t key) {
+  return MakeBearerToken(accessCode, key);
 }
 
-std::string BuildSecuredAccessCode(std::string_view accessCode) {
-  return SecuredTextEncode(accessCode);
+std::string BuildSecuredAccessCode(std::string_view accessCode, uint32_t key) {
+  return SecuredTextEncode(accessCode, key);
 }
 
-std::string BuildDisplayDocument(const TSendDocOptions& options) {
+std::string BuildDisplayDocument(const TSendDocOptions& options, uint32_t key) {
   TDisplayDocumentContent c;
   c.AccessCode = options.code;
+  c.SecuredTextKey = key;
   c.Mode = DocMode(options.mode);
   if (options.skipDisplay) c.Options.Include(tddmSkipDisplay);
   if (options.skipItems) c.Options.Include(tddmSkipItemLines);

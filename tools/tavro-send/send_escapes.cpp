@@ -1,18 +1,8 @@
 #include "send_escapes.h"
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 #include "send_options.h"
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string DecodeRawEscapes(std::string_view text) {
   std::string out;
@@ -73,8 +63,8 @@ std::string DecodeRawEscapes(std::string_view text) {
       case 'x': {
         int value = 0;
         int digits = 0;
-        while (digits < 2 && i + 1 < text.size() && HexValue(text[i + 1]) >= 0) {
-          value = value * 16 + HexValue(text[++i]);
+        while (digits < 2 && i + 1 < text.size() && HexDigitValue(text[i + 1]) >= 0) {
+          value = value * 16 + HexDigitValue(text[++i]);
           ++digits;
         }
         if (digits == 0) throw ESendUsage("--raw: \\x needs one or two hex digits");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "infra/exception_base.h"
+#include "infra/tavro_protocol.h"
 
 TAVRO_EXCEPTION_CLASS(ESendNetwork, ERQBase);
 TAVRO_EXCEPTION_CLASS(ESendTls, ESendNetwork);
@@ -28,7 +29,7 @@ inline constexpr std::string_view kDisplayContentType = "application/xml; charse
 
 struct THttpsRequest {
   std::string host;
-  uint16_t port = 9110;
+  uint16_t port = kDefaultServerPort;
   std::string target{kDisplayEndpoint};
   std::string contentType{kDisplayContentType};
   std::string body;

@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "infra/code_page.h"
+#include "infra/secured_text.h"
+#include "infra/text_util.h"
 #include "send_pole.h"
 
 namespace {
@@ -271,15 +273,8 @@ double ParseSeconds(std::string_view text) {
 // Hexadecimal as in the display's ini file ([Security] SecuredTextKey): up to 8 digits,
 // optionally after "0x", "$" or "x".
 uint32_t ParseKey(std::string_view text) {
-  std::string_view digits = text;
-  if (digits.size() > 2 && (digits.starts_with("0x") || digits.starts_with("0X")))
-    digits.remove_prefix(2);
-  else if (!digits.empty() && (digits.front() == '$' || digits.front() == 'x'))
-    digits.remove_prefix(1);
   uint32_t v = 0;
-  const char* end = digits.data() + digits.size();
-  auto [p, ec] = std::from_chars(digits.data(), end, v, 16);
-  if (digits.empty() || digits.size() > 8 || ec != std::errc() || p != end)
+  if (!ParseSecuredTextKey(text, v))
     throw ESendUsage("--key: expected up to 8 hexadecimal digits as in SecuredTextKey, got \"" +
                      std::string(text) + "\"");
   return v;
@@ -479,35 +474,20 @@ uint16_t ParsePort(std::string_view text, std::string_view what) {
 THostPort ParseHostPort(std::string_view text, uint16_t defaultPort) {
   THostPort hp;
   hp.port = defaultPort;
-  std::string_view portText;
-  bool hasPort = false;
-  if (text.starts_with("[")) {
-    size_t close = text.find(']');
-    if (close == std::string_view::npos)
-      throw ESendUsage("missing \"]\" in \"" + std::string(text) + "\"");
-    hp.host = std::string(text.substr(1, close - 1));
-    std::string_view rest = text.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest[0] != ':')
-        throw ESendUsage("unexpected text after \"]\" in \"" + std::string(text) + "\"");
-      portText = rest.substr(1);
-      hasPort = true;
-    }
-  } else if (IsIpv6Address(text)) {
-    hp.host = std::string(text);  // "::1": without brackets there is no port
-  } else if (size_t colon = text.rfind(':'); colon != std::string_view::npos) {
-    if (text.find(':') != colon)
-      throw ESendUsage("\"" + std::string(text) +
-                       "\" is no IPv6 address; an IPv6 address with a port needs brackets: "
-                       "[ADDRESS]:PORT");
-    hp.host = std::string(text.substr(0, colon));
-    portText = text.substr(colon + 1);
-    hasPort = true;
-  } else {
-    hp.host = std::string(text);
-  }
+  const THostPortSplit split = SplitHostPort(text);
+  using TError = THostPortSplit::TError;
+  if (split.Error == TError::hpsNoClosingBracket)
+    throw ESendUsage("missing \"]\" in \"" + std::string(text) + "\"");
+  if (split.Error == TError::hpsTextAfterBracket)
+    throw ESendUsage("unexpected text after \"]\" in \"" + std::string(text) + "\"");
+  // "::1": without brackets there is no port
+  if (split.IsBareColons && !IsIpv6Address(text))
+    throw ESendUsage("\"" + std::string(text) +
+                     "\" is no IPv6 address; an IPv6 address with a port needs brackets: "
+                     "[ADDRESS]:PORT");
+  hp.host = std::string(split.Host);
   if (hp.host.empty()) throw ESendUsage("missing host in \"" + std::string(text) + "\"");
-  if (hasPort) hp.port = ParsePort(portText, "port");
+  if (split.HasPort) hp.port = ParsePort(split.Port, "port");
   return hp;
 }
 
@@ -614,7 +594,7 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
       if (o.transport != TSendTransport::stHttps && codeOption)
         throw ESendUsage("--code applies to text only with --https");
       if (s.positional.empty()) throw ESendUsage("text needs HOST[:PORT] and TEXT");
-      THostPort hp = ParseHostPort(s.positional[0], kDefaultDisplayPort);
+      THostPort hp = ParseHostPort(s.positional[0], kDefaultServerPort);
       o.host = hp.host;
       o.port = hp.port;
       o.texts.assign(s.positional.begin() + 1, s.positional.end());
@@ -630,7 +610,7 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
                              ? "doc needs HOST[:PORT]"
                              : "doc takes one HOST[:PORT]; use --line for texts (got \"" +
                                    s.positional.back() + "\")");
-      THostPort hp = ParseHostPort(s.positional[0], kDefaultDisplayPort);
+      THostPort hp = ParseHostPort(s.positional[0], kDefaultServerPort);
       o.host = hp.host;
       o.port = hp.port;
       break;

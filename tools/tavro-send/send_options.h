@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "infra/exception_base.h"
+#include "infra/tavro_protocol.h"
 
 // Bad command line: unknown option, missing or malformed value, bad access code, bad port.
 TAVRO_EXCEPTION_CLASS(ESendUsage, ERQBase);
@@ -28,9 +29,6 @@ enum class TSendTransport : uint8_t { stUdp, stTcp, stHttps };
 // Which parts a document carries (the document's own mode, spelled as on the command line).
 enum class TSendDocMode : uint8_t { sdmDefault, sdmMulti, sdmData, sdmAll };
 
-inline constexpr uint16_t kDefaultDisplayPort = 9110;
-inline constexpr uint16_t kDefaultDiscoveryPort = 37902;
-inline constexpr std::string_view kDefaultDiscoveryId = "tavrodisplay";
 inline constexpr std::string_view kDefaultDiscoveryTo = "255.255.255.255";
 
 struct TSendDocOptions {
@@ -64,11 +62,11 @@ struct TSendOptions {
   double timeoutSeconds = 5.0;
   TSendTransport transport = TSendTransport::stUdp;
   std::string host;
-  uint16_t port = kDefaultDisplayPort;
+  uint16_t port = kDefaultServerPort;
 
   // discover
-  uint16_t discoveryPort = kDefaultDiscoveryPort;
-  std::string discoveryId{kDefaultDiscoveryId};
+  uint16_t discoveryPort = kDiscoveryPort;
+  std::string discoveryId{kDiscoveryId};
   std::string discoveryTo{kDefaultDiscoveryTo};
   bool json = false;
 

@@ -56,7 +56,7 @@ void ApplyPoleOptions(const TScannedPole& s, TSendOptions& o) {
       o.pole.device = value;
       ++targets;
     } else if (name == "--tcp" || name == "--udp") {
-      THostPort hp = ParseHostPort(value, kDefaultDisplayPort);
+      THostPort hp = ParseHostPort(value, kDefaultServerPort);
       o.host = hp.host;
       o.port = hp.port;
       o.transport = name == "--tcp" ? TSendTransport::stTcp : TSendTransport::stUdp;

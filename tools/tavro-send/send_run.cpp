@@ -47,6 +47,11 @@ std::string HttpsHint(int status) {
   }
 }
 
+// --key, or the built-in key every display starts with.
+uint32_t SendKey(const TSendOptions& o) {
+  return o.securedKey.value_or(kDefaultSecuredTextKey);
+}
+
 int Deliver(const TSendOptions& o, const std::string& payload, const std::string& code,
             std::ostream& out, std::ostream& err) {
   switch (o.transport) {
@@ -61,7 +66,7 @@ int Deliver(const TSendOptions& o, const std::string& payload, const std::string
       r.host = o.host;
       r.port = o.port;
       r.body = payload;
-      r.bearerToken = BuildSendBearerToken(code);
+      r.bearerToken = BuildSendBearerToken(code, SendKey(o));
       r.insecure = o.insecure;
       r.caCertFile = o.caCertFile;
       r.serverName = o.serverName;
@@ -82,24 +87,23 @@ int Deliver(const TSendOptions& o, const std::string& payload, const std::string
 }
 
 int Run(const TSendOptions& o, std::ostream& out, std::ostream& err) {
-  if (o.securedKey) SetSecuredTextKey(*o.securedKey);
   switch (o.command) {
     case TSendCommand::scHelp:
       out << SendUsage(o.helpFor);
       return kSendExitOk;
     case TSendCommand::scEncodeToken:
-      out << BuildSendBearerToken(o.code) << "\n";
+      out << BuildSendBearerToken(o.code, SendKey(o)) << "\n";
       return kSendExitOk;
     case TSendCommand::scEncodeCode:
-      out << BuildSecuredAccessCode(o.code) << "\n";
+      out << BuildSecuredAccessCode(o.code, SendKey(o)) << "\n";
       return kSendExitOk;
     case TSendCommand::scEncodeDoc:
-      out << BuildDisplayDocument(o.doc);
+      out << BuildDisplayDocument(o.doc, SendKey(o));
       return kSendExitOk;
     case TSendCommand::scText:
       return Deliver(o, BuildTextPayload(o.texts, o.raw), o.textCode, out, err);
     case TSendCommand::scDoc:
-      return Deliver(o, BuildDisplayDocument(o.doc), o.doc.code, out, err);
+      return Deliver(o, BuildDisplayDocument(o.doc, SendKey(o)), o.doc.code, out, err);
     case TSendCommand::scPole:
       return RunPole(o, out);
     case TSendCommand::scDiscover: {

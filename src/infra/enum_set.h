@@ -1,6 +1,6 @@
 #pragma once
 // A small set over an enumeration with at most 32 members (bit n for the member of value n),
-// the form every option set of the document layer takes.
+// the form every option set of the program takes.
 #include <cstdint>
 #include <initializer_list>
 
@@ -26,6 +26,7 @@ class TEnumSet {
     return *this;
   }
   constexpr bool Empty() const { return fBits == 0; }
+  constexpr void Clear() { fBits = 0; }
   constexpr uint32_t Bits() const { return fBits; }
   constexpr bool operator==(const TEnumSet&) const = default;
   constexpr TEnumSet operator|(TEnumSet o) const { return FromBits(fBits | o.fBits); }
