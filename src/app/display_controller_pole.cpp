@@ -24,6 +24,6 @@ void TDisplayController::ShowPoleScreen(const TPoleScreen& screen) {
   fPoleText = fDisplayText;
   if (int percent = PoleBrightnessPercent(screen.Brightness); percent != fDisplayBrightness) {
     fDisplayBrightness = percent;
-    fView.SetDisplayBrightness(percent);
+    SetViewBrightness();
   }
 }
