@@ -250,6 +250,10 @@ void TDisplayController::CreateServers(TUiDispatcher& dispatcher, std::string se
   fServers->SetSerialSink([this](std::string_view bytes) { ProcessSerialData(bytes); });
 }
 
+TPayloadSink* TDisplayController::Payloads() {
+  return fUpdates.get();
+}
+
 void TDisplayController::RestartServer() {
   ShowDisplayText(RT_StartupText);
   if (fServers) fServers->Restart(fSettings, fMessages);

@@ -21,6 +21,7 @@
 
 class TDisplayServers;
 class TDisplayUpdateQueue;
+class TPayloadSink;
 class TUiDispatcher;
 
 // Milliseconds on a clock the tests can replace; 0 is never a valid reading.
@@ -113,6 +114,8 @@ class TDisplayController {
   // Stops and frees the servers (FormDestroy).
   void DestroyServers();
   TDisplayServers* Servers() { return fServers.get(); }
+  // Where the servers' threads deliver payloads (null before CreateServers).
+  TPayloadSink* Payloads();
 
   // Window fields.
   int64_t btnTDSettingsHideAt = 0;  // clock ms, 0 = none scheduled
