@@ -74,7 +74,7 @@ std::vector<double> Measure(TTavroDspFrm& window, uint16_t port, int rate, int c
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchwin::PrepareQt();
   QApplication app(argc, argv);
   TRecordingMessageBox messages;
   uint16_t port = 0;

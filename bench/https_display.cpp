@@ -1,7 +1,6 @@
-// HTTPS full path against the bare server, in the same run: 4 keep-alive connections post a
-// display document of 17 item lines (TLS, bearer check, decode, hand-over, the window's
-// update and paint, offscreen) for 3 s each; the same load against the HTTP server with a
-// handler that only answers 200. Prints both rates and their ratio.
+// HTTPS full path: 4 keep-alive connections post a display document of 15 item lines and 2
+// display lines for 3 s (TLS, bearer check, decode, hand-over, the window's update and
+// paint, offscreen). bench_https measures the bare server with a handler that only answers.
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,7 +18,6 @@
 
 #include "document/tavro_display_xml.h"
 #include "infra/bearer_token.h"
-#include "net/http_server.h"
 #include "net/security_file.h"
 #include "net/tls_selfsigned.h"
 #include "window_bench.h"
@@ -118,41 +116,13 @@ double Load(uint16_t port, const std::string& body, long& errors,
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchwin::PrepareQt();
   QApplication app(argc, argv);
   const fs::path dir =
       fs::temp_directory_path() / ("tavro_bench_https_display_" + std::to_string(::getpid()));
   const std::string securityFile = WriteSecurityFile(dir);
   const std::string body = SeventeenLineDocument();
-  auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
   auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
-
-  // The bare server: a handler that answers 200.
-  double bare = 0;
-  long bareErrors = 0;
-  {
-    TSCServerHTTP srv;
-    srv.DisableLogEvents();
-    srv.SCAllowedCommands = {hcPOST};
-    srv.SetHttpEndPoint("tavrodisplay\\v2\\");
-    srv.SetSCMaxConnections(10);
-    srv.SCSecurityXmlFile = securityFile;
-    srv.SCServerHTTPOpts = {scshoAuthentificate, scshoUseSSL, scshoKeepAlive};
-    srv.SCListenAddress = "127.0.0.1";
-    srv.SetSCServerListenPort(0);
-    srv.SCProcessAuthTokenHash(BearerTokenText(kCode), alvmClearAndSet);
-    srv.OnServerClientRecSendData = [](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
-      rs.SetResponseNo(200);
-      rs.ContentLength = 0;
-    };
-    std::string err;
-    if (!srv.SetSCServerActiveEx(true, false, err)) {
-      std::fprintf(stderr, "bare server: %s\n", err.c_str());
-      return 1;
-    }
-    bare = Load(srv.BoundPort(), body, bareErrors, idle);
-    srv.TrySetSCServerActive(false);
-  }
 
   // The display.
   TDisplaySettings s;
@@ -182,10 +152,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 
-  std::printf("https: bare server %.0f req/s (%ld errors), full path %.0f req/s (%ld errors)\n",
-              bare, bareErrors, full, fullErrors);
-  benchwin::PrintBench("https_bare_server", bare, "req/s");
+  std::printf("https full path: %.0f req/s (%ld errors), last document %s\n", full, fullErrors,
+              shown ? "shown" : "NOT shown");
   benchwin::PrintBench("https_full_path", full, "req/s");
-  benchwin::PrintBench("https_full_path_vs_bare", full / bare, "ratio");
-  return bareErrors == 0 && fullErrors == 0 && shown ? 0 : 2;
+  return fullErrors == 0 && shown ? 0 : 2;
 }

@@ -3,11 +3,11 @@
 # it started (the web engine's), in clock ticks from /proc over a measuring window, as a
 # percentage of one core. Runs on the X display in $DISPLAY (xcb) unless QT_QPA_PLATFORM
 # says otherwise.
-# Usage: bench/idle_cpu.sh [TavroDisplay] [seconds=60] [settle seconds=20]
+# Usage: bench/idle_cpu.sh [TavroDisplay] [seconds=60] [settle seconds=15]
 set -euo pipefail
 exe=$(realpath "${1:-build/TavroDisplay}")
 secs=${2:-60}
-settle=${3:-20}
+settle=${3:-15}
 platform=${QT_QPA_PLATFORM:-xcb}
 
 dir=$(mktemp -d "$(dirname "$exe")/idle_tmp.XXXXXX")
@@ -50,6 +50,12 @@ per_process() {
   done
 }
 
+# Settled: the web engine's processes are up (three or more in the tree), then `settle`
+# seconds more for the page to load and the slideshow to start.
+for ((i = 0; i < 120; ++i)); do
+  (($(tree "$pid" | wc -w) >= 3)) && break
+  sleep 1
+done
 sleep "$settle"
 kill -0 "$pid" 2>/dev/null || { echo "the display ended early:" >&2; cat "$dir/output.txt" >&2; exit 1; }
 procs=$(tree "$pid" | wc -w)

@@ -206,7 +206,7 @@ static int RunServerBurst() {
 }
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchwin::PrepareQt();
   QApplication app(argc, argv);
   const int server = RunServerBurst();
   const int window = RunWindowBurst(10000);

@@ -10,17 +10,26 @@
 #include <boost/asio.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "ui/media_view.h"
 #include "ui/tavro_dsp_frm.h"
 
 namespace benchwin {
 
 using Clock = std::chrono::steady_clock;
+
+// Before the QApplication: offscreen unless told otherwise, and the web engine prepared as
+// the program does (the media page appears while no items are shown).
+inline void PrepareQt() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  PrepareWebEngine();
+}
 
 inline uint16_t FreeUdpPort() {
   boost::asio::io_context ioc;
@@ -63,7 +72,7 @@ class TPaintProbe : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != fLabel || event->type() != QEvent::Paint || fInside) return false;
     fInside = true;
-    fLabel->event(event);  // the label's own paint, now
+    static_cast<QObject*>(fLabel)->event(event);  // the label's own paint, now
     fInside = false;
     fPainted(fLabel->text(), Clock::now());
     return true;
