@@ -56,9 +56,9 @@ std::vector<double> Measure(TTavroDspFrm& window, uint16_t port, int rate, int c
     sending = false;
   });
   // The sender's time plus a second for the last paint.
-  while (sending) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  benchwin::RunLoopUntil([&] { return !sending; }, std::chrono::seconds(count / rate + 30));
   const auto until = Clock::now() + std::chrono::seconds(1);
-  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  benchwin::RunLoopUntil([&] { return Clock::now() >= until; }, std::chrono::seconds(2));
   sender.join();
   std::vector<double> out;
   unseen = 0;

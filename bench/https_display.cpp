@@ -68,7 +68,7 @@ std::string SeventeenLineDocument() {
 // Requests per second of kConnections clients for kLoadTime; `pump` runs meanwhile on this
 // thread (the window's event loop). Non-200 answers count as errors.
 double Load(uint16_t port, const std::string& body, long& errors,
-            const std::function<void()>& pump) {
+            const std::function<void(const std::function<bool()>&)>& pump) {
   const std::string token = MakeBearerToken(kCode);
   std::atomic<long> count{0}, bad{0};
   std::atomic<int> running{kConnections};
@@ -107,7 +107,7 @@ double Load(uint16_t port, const std::string& body, long& errors,
       --running;
     });
   }
-  while (running > 0) pump();
+  pump([&] { return running == 0; });
   for (auto& t : threads) t.join();
   errors = bad;
   return count / std::chrono::duration<double>(Clock::now() - start).count();
@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("tavro_bench_https_display_" + std::to_string(::getpid()));
   const std::string securityFile = WriteSecurityFile(dir);
   const std::string body = SeventeenLineDocument();
-  auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+  auto pump = [](const std::function<bool()>& done) {
+    benchwin::RunLoopUntil(done, std::chrono::seconds(30));
+  };
 
   // The display.
   TDisplaySettings s;
@@ -137,10 +139,11 @@ int main(int argc, char** argv) {
   o.SecurityFile = securityFile;
   auto window = std::make_unique<TTavroDspFrm>(s, o);
   window->show();
-  const auto until = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < until &&
-         !(window->Controller().Servers() && window->Controller().Servers()->HttpActive()))
-    pump();
+  benchwin::RunLoopUntil(
+      [&] {
+        return window->Controller().Servers() && window->Controller().Servers()->HttpActive();
+      },
+      std::chrono::seconds(10));
   if (!window->Controller().Servers()->HttpActive()) {
     std::fprintf(stderr, "the display's HTTPS server did not start\n");
     return 1;

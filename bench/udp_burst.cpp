@@ -113,8 +113,7 @@ static int RunWindowBurst(int count) {
     }
     lastSendNs = Clock::now().time_since_epoch().count();
   });
-  while (!shown && Clock::now() - start < std::chrono::seconds(20))
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  benchwin::RunLoopUntil([&] { return shown; }, std::chrono::seconds(20));
   sender.join();
   const long long drops = UdpRcvbufErrors() - dropsBefore;
   window.reset();

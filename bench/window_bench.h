@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QObject>
+#include <QTimer>
 #include <boost/asio.hpp>
 #include <chrono>
 #include <cstdio>
@@ -83,6 +85,20 @@ class TPaintProbe : public QObject {
   TPainted fPainted;
   bool fInside = false;
 };
+
+// Runs the event loop (sleeping between events, as the program does) until `done` or the
+// timeout; `done` is checked every 20 ms.
+inline bool RunLoopUntil(const std::function<bool()>& done, Clock::duration timeout) {
+  const auto until = Clock::now() + timeout;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done() || Clock::now() >= until) loop.quit();
+  });
+  check.start(20);
+  if (!done()) loop.exec();
+  return done();
+}
 
 inline void PrintBench(const char* name, double value, const char* unit) {
   std::printf("BENCH %s %.3f %s\n", name, value, unit);

@@ -46,13 +46,13 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
     ShowWrongSecurityCode();
     return;
   }
-  if (!doc.Options.Has(tddmSkipDisplay) && doc.DisplayText.size() >= 2) {
+  if (!doc.SkipDisplay && doc.DisplayText.size() >= 2) {
     if (doc.DisplayTextLineLen > 0)
       SetDisplayCharsPerLine(ClampDocumentLineLength(doc.DisplayTextLineLen, "display"));
     ShowDisplayText(doc.DisplayText[0] + "\r\n" + doc.DisplayText[1]);
   }
   std::string items;
-  if (doc.Mode == tddmMultiLine || doc.Mode == tddmAll) {
+  if (doc.ItemLinesMode) {
     int n = std::clamp(fSettings.MultiLinesCount, kMinMultiLinesCount, kMaxMultiLinesCount);
     SetItemsGeometry(ClampDocumentLineLength(doc.ItemLinesLineLen, "item"), n);
     const auto& lines = doc.ItemLines;
@@ -62,5 +62,5 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
       items += lines[i];
     }
   }
-  if (!doc.Options.Has(tddmSkipItemLines)) ShowItemsText(items);
+  if (!doc.SkipItemLines) ShowItemsText(items);
 }

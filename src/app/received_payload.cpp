@@ -1,6 +1,7 @@
 #include "app/received_payload.h"
 
 #include "app/pole_text.h"
+#include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
 #include "infra/code_page.h"
 
@@ -41,8 +42,10 @@ bool DecodeDisplayDocument(std::string_view payload, TReceivedPayload& out) {
     if (!doc.ReadDocument(payload)) return true;
     TDocumentModel& m = out.Document;
     m.SecurityData = std::move(doc.TD_SecurityData);
-    m.Mode = doc.TavroDisplayDataMode;
-    m.Options = doc.TavroDisplayDataOpts;
+    m.ItemLinesMode =
+        doc.TavroDisplayDataMode == tddmMultiLine || doc.TavroDisplayDataMode == tddmAll;
+    m.SkipDisplay = doc.TavroDisplayDataOpts.Has(tddmSkipDisplay);
+    m.SkipItemLines = doc.TavroDisplayDataOpts.Has(tddmSkipItemLines);
     m.DisplayText = std::move(doc.Display_Text);
     m.DisplayTextLineLen = doc.Display_Text_LineLen;
     m.ItemLines = std::move(doc.Display_ItemLines);

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "document/tavro_display_xml.h"
-
 // What a display document carries for the screen; the rest of the document is not kept.
+// (Plain fields: the document's own header would bring its TEnumSet into every user of the
+// controller, which clashes with the network layer's.)
 struct TDocumentModel {
-  std::string SecurityData;  // the access code as secured text
-  TTavroDisplayDataMode Mode = tddmDefault;
-  TTavroDisplayDataOpts Options;
+  std::string SecurityData;    // the access code as secured text
+  bool ItemLinesMode = false;  // tddmMultiLine or tddmAll
+  bool SkipDisplay = false;    // tddmSkipDisplay
+  bool SkipItemLines = false;  // tddmSkipItemLines
   std::vector<std::string> DisplayText;
   int32_t DisplayTextLineLen = 0;
   std::vector<std::string> ItemLines;
