@@ -102,7 +102,6 @@ static int RunWindowBurst(int count) {
                               });
   const long long dropsBefore = UdpRcvbufErrors();
   std::atomic<int64_t> lastSendNs{0};
-  const auto start = Clock::now();
   std::thread sender([&] {
     asio::io_context ioc;
     udp::socket s(ioc, udp::endpoint(udp::v4(), 0));
