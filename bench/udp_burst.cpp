@@ -1,18 +1,25 @@
-// Burst of 10,000 datagrams of 100 bytes sent back to back over loopback to the UDP server,
-// delivered on a UI thread of its own. Prints how many arrived, the median hand-over
-// latency (listener thread to UI thread) and the median latency from send to handler.
+// Burst of 10,000 datagrams sent back to back over loopback.
+// 1. To the UDP server alone, delivered on a UI thread of its own: how many arrived, the
+//    median hand-over latency (listener thread to UI thread) and from send to handler.
+// 2. To the real window (offscreen) as pole texts: how long after the last send the last
+//    text has been painted on the display band, and how many datagrams the kernel dropped.
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "infra/ui_dispatcher.h"
 #include "net/udp_server.h"
+#include "window_bench.h"
 
 namespace asio = boost::asio;
 using asio::ip::udp;
@@ -60,7 +67,72 @@ uint16_t FreeUdpPort() {
 }
 }  // namespace
 
-int main() {
+// UDP receive-buffer drops of the whole machine so far (/proc/net/snmp RcvbufErrors).
+static long long UdpRcvbufErrors() {
+  std::ifstream in("/proc/net/snmp");
+  std::string header, values;
+  while (std::getline(in, header) && std::getline(in, values)) {
+    if (header.rfind("Udp:", 0) != 0) continue;
+    std::istringstream h(header), v(values);
+    std::string name, value;
+    while (h >> name && v >> value)
+      if (name == "RcvbufErrors") return std::stoll(value);
+  }
+  return -1;
+}
+
+static int RunWindowBurst(int count) {
+  using benchwin::Clock;
+  TRecordingMessageBox messages;
+  uint16_t port = 0;
+  auto window = benchwin::StartUdpWindow(messages, port);
+  if (!window) {
+    std::fprintf(stderr, "the window's UDP server did not start\n");
+    return 1;
+  }
+  const QString lastText = QString("BURST %1\nCELKEM 12.50").arg(count - 1);
+  bool shown = false;
+  Clock::time_point shownAt;
+  benchwin::TPaintProbe probe(window->DisplayLabel(),
+                              [&](const QString& text, Clock::time_point end) {
+                                if (!shown && text == lastText) {
+                                  shown = true;
+                                  shownAt = end;
+                                }
+                              });
+  const long long dropsBefore = UdpRcvbufErrors();
+  std::atomic<int64_t> lastSendNs{0};
+  std::thread sender([&] {
+    asio::io_context ioc;
+    udp::socket s(ioc, udp::endpoint(udp::v4(), 0));
+    const udp::endpoint target(asio::ip::address_v4::loopback(), port);
+    for (int i = 0; i < count; ++i) {
+      const std::string text = "BURST " + std::to_string(i) + "\r\nCELKEM 12.50";
+      s.send_to(asio::buffer(text), target);
+    }
+    lastSendNs = Clock::now().time_since_epoch().count();
+  });
+  benchwin::RunLoopUntil([&] { return shown; }, std::chrono::seconds(20));
+  sender.join();
+  const long long drops = UdpRcvbufErrors() - dropsBefore;
+  window.reset();
+  if (!shown) {
+    std::fprintf(stderr, "the last text was not shown within 20 s\n");
+    return 2;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(
+                        shownAt - Clock::time_point(Clock::duration(lastSendNs.load())))
+                        .count();
+  std::printf(
+      "udp_burst (window): %d pole texts, last one painted %.1f ms after the last send, "
+      "%lld datagrams dropped by the kernel\n",
+      count, ms, drops);
+  benchwin::PrintBench("udp_burst_last_text_painted", ms, "ms");
+  benchwin::PrintBench("udp_burst_kernel_drops", static_cast<double>(drops), "datagrams");
+  return 0;
+}
+
+static int RunServerBurst() {
   constexpr int kCount = 10000;
   constexpr size_t kSize = 100;
   TTimingDispatcher ui;
@@ -125,8 +197,16 @@ int main() {
               std::chrono::duration<double, std::milli>(total).count());
   std::printf("  median hand-over (listener -> UI thread): %.4f ms\n", MedianMs(waits));
   std::printf("  median send -> handler (incl. queueing):   %.4f ms\n", MedianMs(endToEnd));
-  std::printf("BENCH udp_burst.arrived %d count\n", arrived.load());
-  std::printf("BENCH udp_burst.last_delivered %.1f ms\n",
-              std::chrono::duration<double, std::milli>(total).count());
+  benchwin::PrintBench("udp_burst_server_arrived", arrived.load(), "datagrams");
+  benchwin::PrintBench("udp_burst_server_last_delivered",
+                       std::chrono::duration<double, std::milli>(total).count(), "ms");
   return arrived == kCount ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+  benchwin::PrepareQt();
+  QApplication app(argc, argv);
+  const int server = RunServerBurst();
+  const int window = RunWindowBurst(10000);
+  return server != 0 ? server : window;
 }

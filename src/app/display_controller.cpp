@@ -4,6 +4,7 @@
 
 #include "app/display_servers.h"
 #include "app/media_page_rule.h"
+#include "app/display_update_queue.h"
 #include "app/pole_text.h"
 #include "infra/app_log.h"
 
@@ -60,31 +61,64 @@ void TDisplayController::InitLineGeometry() {
 }
 
 void TDisplayController::ProcessReceivedData(std::string_view payload) {
-  if (payload.find("<tavrodisplay") != std::string_view::npos && ProcessDisplayDocument(payload))
-    return;
-  fPole.Configure(fSettings.Pole);
-  if (fPole.NetworkEmulated()) {
-    ShowPoleScreen(fPole.Feed(TPoleInputs::psNetwork, payload, fClock()));
+  TReceivedPayload decoded = DecodeReceivedPayload(payload);
+  ApplyReceived(decoded);
+}
+
+void TDisplayController::ApplyReceived(TReceivedPayload& payload) {
+  if (payload.Kind != TReceivedPayload::rpkPoleText) {
+    ApplyDecodedDocument(payload);
     return;
   }
-  TPoleTextLines lines = DecodePoleText(payload);
+  fPole.Configure(fSettings.Pole);
+  if (fPole.NetworkEmulated()) {
+    ShowPoleScreen(fPole.Feed(TPoleInputs::psNetwork, payload.Raw, fClock()));
+    return;
+  }
+  if (payload.Error) std::rethrow_exception(payload.Error);
   SetDisplayCharsPerLine(kDefaultCharsPerLineMain);
-  ShowDisplayText(PoleTextDisplayText(lines));
+  ShowDisplayText(payload.PoleText);
+}
+
+void TDisplayController::EndUpdates() {
+  fDeferView = false;
+  if (fFitPending) {
+    fFitPending = false;
+    FitTextLayout();
+  }
+  if (fBrightnessChanged) {
+    fBrightnessChanged = false;
+    fView.SetDisplayBrightness(fDisplayBrightness);
+  }
+  if (fDisplayChanged) {
+    fDisplayChanged = false;
+    fView.SetDisplayText(fDisplayText);
+  }
+  if (fItemsChanged) {
+    fItemsChanged = false;
+    fView.SetItemsText(fItemsText);
+  }
 }
 
 void TDisplayController::ShowDisplayText(std::string_view text) {
   if (fDisplayBrightness != 100) {  // other texts are shown at full brightness
     fDisplayBrightness = 100;
-    fView.SetDisplayBrightness(100);
+    SetViewBrightness();
   }
   fDisplayText = LimitLineLengths(NormalizeLineBreaks(text));
-  fView.SetDisplayText(fDisplayText);
+  if (fDeferView)
+    fDisplayChanged = true;
+  else
+    fView.SetDisplayText(fDisplayText);
   AppLogP(nullptr, 0, "Display: " + fDisplayText);
 }
 
 void TDisplayController::ShowItemsText(std::string_view text) {
   fItemsText = LimitLineLengths(NormalizeLineBreaks(text));
-  fView.SetItemsText(fItemsText);
+  if (fDeferView)
+    fItemsChanged = true;
+  else
+    fView.SetItemsText(fItemsText);
   AppLogP(nullptr, 0, "Items: " + fItemsText);
 }
 
@@ -93,7 +127,7 @@ void TDisplayController::SetDisplayCharsPerLine(int n) {
   n = std::min(n, kMaxCharsPerLine);
   if (n == int_charsperl_main) return;
   int_charsperl_main = n;
-  FitTextLayout();
+  FitLater();
 }
 
 void TDisplayController::SetItemsGeometry(int chars, int lines) {
@@ -102,7 +136,21 @@ void TDisplayController::SetItemsGeometry(int chars, int lines) {
   if (chars == int_charsperl_multi && lines == int_linescnt_multi) return;
   int_charsperl_multi = chars;
   int_linescnt_multi = lines;
-  FitTextLayout();
+  FitLater();
+}
+
+void TDisplayController::FitLater() {
+  if (fDeferView)
+    fFitPending = true;
+  else
+    FitTextLayout();
+}
+
+void TDisplayController::SetViewBrightness() {
+  if (fDeferView)
+    fBrightnessChanged = true;
+  else
+    fView.SetDisplayBrightness(fDisplayBrightness);
 }
 
 void TDisplayController::FitTextLayout() {
@@ -174,10 +222,22 @@ void TDisplayController::HideMedia() {
 }
 
 void TDisplayController::CreateServers(TUiDispatcher& dispatcher, std::string securityFile) {
-  fServers = std::make_unique<TDisplayServers>(
-      dispatcher, [this](std::string_view payload) { ProcessReceivedData(payload); },
-      std::move(securityFile), fSettings.DiscoveryPort);
+  // Payloads are decoded in the transport threads; each drain of the queue applies them in
+  // order and lets the view fit and paint once.
+  fUpdates = std::make_unique<TDisplayUpdateQueue>(
+      dispatcher,
+      [this](TReceivedPayload& payload) {
+        BeginUpdates();
+        ApplyReceived(payload);
+      },
+      [this] { EndUpdates(); });
+  fServers = std::make_unique<TDisplayServers>(dispatcher, *fUpdates, std::move(securityFile),
+                                               fSettings.DiscoveryPort);
   fServers->SetSerialSink([this](std::string_view bytes) { ProcessSerialData(bytes); });
+}
+
+TPayloadSink* TDisplayController::Payloads() {
+  return fUpdates.get();
 }
 
 void TDisplayController::RestartServer() {
@@ -198,4 +258,5 @@ void TDisplayController::DestroyServers() {
   if (!fServers) return;
   fServers->StopAll();
   fServers.reset();
+  fUpdates.reset();
 }

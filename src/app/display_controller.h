@@ -1,8 +1,9 @@
 #pragma once
 // The display window's behaviour without widgets: payload decoding, document handling, text
 // layout and font fitting, the one-second tick (corner buttons, media page) and the server
-// start. Runs on the user-interface thread only. The window (ui/) implements TDisplayView
-// and forwards its events here.
+// start. Runs on the user-interface thread only, except for the decoding of received
+// payloads, which the transport threads do before they queue the result (TPayloadSink).
+// The window (ui/) implements TDisplayView and forwards its events here.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,9 +16,12 @@
 #include "app/media_page.h"
 #include "app/message_box.h"
 #include "app/pole_inputs.h"
+#include "app/received_payload.h"
 #include "app/text_fit.h"
 
 class TDisplayServers;
+class TDisplayUpdateQueue;
+class TPayloadSink;
 class TUiDispatcher;
 
 // Milliseconds on a clock the tests can replace; 0 is never a valid reading.
@@ -72,6 +76,8 @@ class TDisplayController {
   void ProcessReceivedData(std::string_view payload);
   // False only when the payload's text is not an XML document (pole text follows).
   bool ProcessDisplayDocument(std::string_view payload);
+  // Applies a payload decoded elsewhere (DecodeReceivedPayload), as ProcessReceivedData.
+  void ApplyReceived(TReceivedPayload& payload);
 
   // --- pole-display inputs ---
   // One read from the serial port.
@@ -108,6 +114,8 @@ class TDisplayController {
   // Stops and frees the servers (FormDestroy).
   void DestroyServers();
   TDisplayServers* Servers() { return fServers.get(); }
+  // Where the servers' threads deliver payloads (null before CreateServers).
+  TPayloadSink* Payloads();
 
   // Window fields.
   int64_t btnTDSettingsHideAt = 0;  // clock ms, 0 = none scheduled
@@ -124,7 +132,13 @@ class TDisplayController {
   TDisplayView& View() { return fView; }
 
  private:
-  void ApplyDocument(std::string_view text);
+  void ApplyDecodedDocument(const TReceivedPayload& payload);
+  void ApplyDocument(const TDocumentModel& doc);
+  void FitLater();
+  void SetViewBrightness();
+  // While a queue of received payloads is applied, the view is told only the final state.
+  void BeginUpdates() { fDeferView = true; }
+  void EndUpdates();
   void ShowWrongSecurityCode();
   void ShowPoleScreen(const TPoleScreen& screen);
 
@@ -135,12 +149,20 @@ class TDisplayController {
   TClockMs fClock = SystemClockMs;
   std::string fDisplayText;
   std::string fItemsText;
+  // Declared before the servers: their threads deliver into it until they are stopped.
+  std::unique_ptr<TDisplayUpdateQueue> fUpdates;
   std::unique_ptr<TDisplayServers> fServers;
   TMediaPage* fMediaPage = nullptr;
   int64_t fWrongCodeShownAt = 0;
   TPoleInputs fPole;
   std::string fPoleText;         // the band text the pole inputs showed last
   int fDisplayBrightness = 100;  // percent
+  // What changed while the view was deferred (BeginUpdates).
+  bool fDeferView = false;
+  bool fDisplayChanged = false;
+  bool fItemsChanged = false;
+  bool fBrightnessChanged = false;
+  bool fFitPending = false;
 };
 
 // A line length taken from a document, limited to what a screen can show (logged when cut).

@@ -16,14 +16,16 @@ void TDisplayController::PoleTick() {
   // Only while the band still shows the pole display: a document or a restart takes it over.
   if (auto screen = fPole.Tick(fClock()); screen && fDisplayText == fPoleText)
     ShowPoleScreen(*screen);
+  fView.SetPoleTicking(fPole.Animating());
 }
 
 void TDisplayController::ShowPoleScreen(const TPoleScreen& screen) {
   SetDisplayCharsPerLine(kPoleColumns);
   ShowDisplayText(PoleScreenText(screen));
   fPoleText = fDisplayText;
+  fView.SetPoleTicking(fPole.Animating());
   if (int percent = PoleBrightnessPercent(screen.Brightness); percent != fDisplayBrightness) {
     fDisplayBrightness = percent;
-    fView.SetDisplayBrightness(percent);
+    SetViewBrightness();
   }
 }

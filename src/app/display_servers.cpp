@@ -12,12 +12,12 @@
 #include "infra/refusal_log_limiter.h"
 #include "infra/text_util.h"
 #include "infra/ui_dispatcher.h"
+#include "infra/ui_hand_over.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
 #include "net/serial_port_reader.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
-#include "net/ui_hand_over.h"
 
 std::string StartFailureReason(int systemError, const std::string& text) {
   switch (systemError) {
@@ -45,18 +45,17 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
 }
 
 struct TDisplayServers::TImpl {
-  explicit TImpl(TUiDispatcher& dispatcher)
+  TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
       : Dispatcher(&dispatcher),
-        HttpHandOver(&dispatcher),
+        Sink(sink),
         UDP(&dispatcher),
         TCP(&dispatcher),
         Disc(&dispatcher) {}
   // Declared before the servers, so that they outlive every server thread using them.
   TUiDispatcher* Dispatcher;
-  // The HTTP request threads' hand-over; abandoned while the server stops, so that the
-  // user-interface thread never waits for a thread that waits for it.
-  TUiHandOver HttpHandOver;
-  TPayloadProc OnPayload;
+  // Abandoned while the servers stop, so that the user-interface thread never waits for a
+  // thread that waits for it.
+  TPayloadSink& Sink;
   TUDPServerRQ UDP;
   TTCPServerRQBaseIndy TCP;
   TSCServerHTTP HTTP;
@@ -80,15 +79,16 @@ struct TDisplayServers::TImpl {
     return true;
   }
 
-  // UDPDataAvailable: the UDP server already delivers on the user-interface thread.
+  // UDPDataAvailable: in the listener thread, which queues the decoded datagram and reads
+  // on (it waits only while the queue is full).
   void UDPDataAvailable(const TBytes& data, const std::string& peer) {
     std::string_view payload(reinterpret_cast<const char*>(data.data()), data.size());
     if (IgnoredAsForeign(payload, peer, tdsmUDP)) return;
-    OnPayload(payload);
+    Sink.Receive(payload, false);
   }
 
   // TCPServerThreadRun: in the connection's thread until the client goes; every read is one
-  // payload, decoded on the user-interface thread while this thread waits.
+  // payload, decoded here and shown by the user-interface thread while this thread waits.
   void TCPServerThreadRun(TTcpServerClientBaseLinkRQ& link) {
     try {
       while (link.Connected()) {
@@ -98,7 +98,7 @@ struct TDisplayServers::TImpl {
         std::string payload(bytes.begin(), bytes.end());
         // The rest of such a connection is of the same protocol: none of it is shown.
         if (IgnoredAsForeign(payload, link.ConnectionInfo().fRemoteIP.IP, tdsmTCP)) break;
-        if (!TCP.RunOnUi([this, &payload] { OnPayload(payload); })) break;  // server stopping
+        if (!Sink.Receive(payload, true)) break;  // server stopping
       }
     } catch (...) {
       link.Terminate();
@@ -126,23 +126,23 @@ struct TDisplayServers::TImpl {
     // Read in place: a body may be 32 MiB, a copy would double it.
     if (!request.PostStream || request.PostStream->empty()) return;  // preset 400 stands
     const std::string& body = *request.PostStream;
-    if (!HttpHandOver.Run([this, &body] { OnPayload(body); })) return;  // server stopping
+    if (!Sink.Receive(body, true)) return;  // server stopping
     response.SetResponseNo(200);
     response.ContentLength = 0;
   }
 };
 
-TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPayload,
+TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
                                  std::string securityFile, uint16_t discoveryPort)
-    : fSecurityFile(std::move(securityFile)), fImpl(std::make_unique<TImpl>(dispatcher)) {
+    : fSecurityFile(std::move(securityFile)), fImpl(std::make_unique<TImpl>(dispatcher, sink)) {
   TImpl& d = *fImpl;
-  d.OnPayload = std::move(onPayload);
   // UDP server.
   d.UDP.SetPortInt(kDefaultServerPort);
   d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ& sender) {
     d.UDPDataAvailable(data, sender.ConnectionInfo().fRemoteIP.IP);
   };
   d.UDP.SetServerBufferSize(kUdpReceiveBufferSize);
+  d.UDP.ThreadedEvent = true;  // decoded in the listener thread (TPayloadSink)
   // TCP server.
   d.TCP.SetPortInt(kDefaultServerPort);
   d.TCP.OnServerThreadRun = [&d](TTcpServerClientBaseLinkRQ& link) { d.TCPServerThreadRun(link); };
@@ -168,11 +168,11 @@ TDisplayServers::~TDisplayServers() {
 
 void TDisplayServers::StopAll() {
   if (!fImpl) return;
+  fImpl->Sink.Abandon();  // transport threads waiting for the display give up
   fImpl->UDP.TrySetActive(false);
   fImpl->TCP.TrySetActive(false);
-  fImpl->HttpHandOver.Abort();
   fImpl->HTTP.TrySetSCServerActive(false);
-  fImpl->HttpHandOver.Reset();
+  fImpl->Sink.Resume();
   fImpl->Disc.Stop();
   fImpl->SerialHandOver.Abort();
   fImpl->Serial.Stop();

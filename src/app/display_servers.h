@@ -10,6 +10,7 @@
 
 #include "app/display_settings.h"
 #include "app/message_box.h"
+#include "app/payload_sink.h"
 
 class TUiDispatcher;
 
@@ -34,9 +35,11 @@ class TDisplayServers {
   // Runs on the user-interface thread with one payload.
   using TPayloadProc = std::function<void(std::string_view payload)>;
 
-  // Creates and wires the components (FormCreate steps 10 to 13). `securityFile` is the
-  // HTTP server's security file (SettingsDir + kSecurityFileName in the program).
-  TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPayload, std::string securityFile,
+  // Creates and wires the components (FormCreate steps 10 to 13). Payloads go to `sink` in
+  // the thread that received them; UDP does not wait for them to be shown, a TCP connection
+  // and an HTTP request do. `securityFile` is the HTTP server's security file (SettingsDir +
+  // kSecurityFileName in the program).
+  TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink, std::string securityFile,
                   uint16_t discoveryPort = kDiscoveryPort);
   ~TDisplayServers();  // stops everything first
   TDisplayServers(const TDisplayServers&) = delete;

@@ -40,6 +40,10 @@ class TDisplayView {
   // Brightness of the display text in percent (a pole display's dimming); 100 = as painted.
   virtual void SetDisplayBrightness(int percent) { (void)percent; }
 
+  // Whether the pole display needs its short timer (PoleTick): only while it animates, so an
+  // idle display does not wake for nothing.
+  virtual void SetPoleTicking(bool on) { (void)on; }
+
   // The media page (wb1). The controller decides when; the view only shows or hides.
   virtual void ShowMediaPage() {}
   virtual void HideMediaPage() {}

@@ -23,6 +23,8 @@ class TPoleInputs {
   TPoleScreen Feed(TSource source, std::string_view bytes, int64_t nowMs);
   // Moves the animations of the input fed last on; the screen when it changed.
   std::optional<TPoleScreen> Tick(int64_t nowMs);
+  // True while the input fed last scrolls, blinks or runs its self-test (Tick has work).
+  bool Animating() const { return fLast && fLast->Animating(); }
   // Serial bytes in the configured code page as Windows-1250, for the plain pole-text rules.
   std::string SerialAsCp1250(std::string_view bytes) const;
 

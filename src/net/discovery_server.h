@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "infra/ui_dispatcher.h"
+#include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
-#include "net/ui_hand_over.h"
 
 class TUdpListener;
 

@@ -19,11 +19,11 @@
 
 #include "infra/refusal_log_limiter.h"
 #include "infra/secured_text.h"
+#include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
 #include "net/http_auth_throttle.h"
 #include "net/http_records.h"
 #include "net/tls_settings.h"
-#include "net/ui_hand_over.h"
 
 namespace boost::asio {
 class io_context;

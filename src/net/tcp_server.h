@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "infra/ui_dispatcher.h"
+#include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
 #include "net/tcp_link.h"
-#include "net/ui_hand_over.h"
 
 struct TTcpBinding {
   std::string IP;  // "0.0.0.0" / "::" for any local address

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "infra/ui_dispatcher.h"
+#include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
-#include "net/ui_hand_over.h"
 
 class TUdpListener;
 

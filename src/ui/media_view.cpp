@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QWebEngineView>
 #include <QWidget>
@@ -13,7 +14,12 @@
 void PrepareWebEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Headless there is no OpenGL: software rendering spares the engine's failed GL set-up.
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+  // Without a graphics device (no DRI node: a virtual X server, a thin client) OpenGL would
+  // be emulated on the processor, which costs several times the plain software path for
+  // every frame of the slideshow's fade. QT_QUICK_BACKEND still decides when it is set.
+  const bool noGpu = !QFileInfo::exists("/dev/dri");
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" ||
+      (noGpu && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")))
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #ifndef _WIN32
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {

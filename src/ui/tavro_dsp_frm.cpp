@@ -200,8 +200,7 @@ void TTavroDspFrm::FormCreate() {
   // can outlive the window.
   if (fOptions.DelayedServerStart)
     QTimer::singleShot(10, this, [this] { fController->DelayedStart(); });
-  tmr1->start();
-  fPoleTimer->start();
+  tmr1->start();  // the pole display's timer runs only while it animates (SetPoleTicking)
 }
 
 void TTavroDspFrm::FormDestroy() {
@@ -414,6 +413,14 @@ void TTavroDspFrm::SetDisplayBrightness(int percent) {
   fDisplayBrightness = percent;
   SetTextColor(txtDisplay,
                DimmedTextColor(fController->Settings().Colors.DisplayTextColor, percent));
+}
+
+void TTavroDspFrm::SetPoleTicking(bool on) {
+  if (fDestroyed || on == fPoleTimer->isActive()) return;
+  if (on)
+    fPoleTimer->start();
+  else
+    fPoleTimer->stop();
 }
 
 void TTavroDspFrm::SetDisplayHeight(double height) {

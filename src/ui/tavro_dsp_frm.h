@@ -180,6 +180,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void ShowMediaPage() override;
   void HideMediaPage() override;
   void SetDisplayBrightness(int percent) override;
+  void SetPoleTicking(bool on) override;
 
   TDisplaySettings fInitialSettings;
   TTavroDspFrmOptions fOptions;

@@ -1,0 +1,108 @@
+#pragma once
+// Shared by the benchmarks that drive the real window (offscreen): a window with its UDP
+// server on a free loopback port, and a probe that notes when the display band's label has
+// finished painting and what it showed.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QObject>
+#include <QTimer>
+#include <boost/asio.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/display_servers.h"
+#include "app/message_box.h"
+#include "ui/media_view.h"
+#include "ui/tavro_dsp_frm.h"
+
+namespace benchwin {
+
+using Clock = std::chrono::steady_clock;
+
+// Before the QApplication: offscreen unless told otherwise, and the web engine prepared as
+// the program does (the media page appears while no items are shown).
+inline void PrepareQt() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  PrepareWebEngine();
+}
+
+inline uint16_t FreeUdpPort() {
+  boost::asio::io_context ioc;
+  boost::asio::ip::udp::socket s(
+      ioc, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+  return s.local_endpoint().port();
+}
+
+// A window serving UDP on a free port; null when the server did not come up within 5 s.
+inline std::unique_ptr<TTavroDspFrm> StartUdpWindow(TMessageBoxService& messages, uint16_t& port) {
+  TDisplaySettings s;
+  s.TD_ServerPort = FreeUdpPort();
+  s.DiscoveryPort = FreeUdpPort();
+  port = s.TD_ServerPort;
+  TTavroDspFrmOptions o;
+  o.RunAppStartup = false;
+  o.MessageBox = &messages;
+  auto w = std::make_unique<TTavroDspFrm>(s, o);
+  w->show();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (w->Controller().Servers() && w->Controller().Servers()->UdpActive()) return w;
+  }
+  return nullptr;
+}
+
+// Calls `painted(text, end of paint)` after every paint of the label: the label paints inside
+// the filter, so the time taken is the end of its paint (on the offscreen platform the
+// backing store is flushed right after).
+class TPaintProbe : public QObject {
+ public:
+  using TPainted = std::function<void(const QString& text, Clock::time_point end)>;
+  TPaintProbe(QLabel* label, TPainted painted) : fLabel(label), fPainted(std::move(painted)) {
+    fLabel->installEventFilter(this);
+  }
+  ~TPaintProbe() override { fLabel->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != fLabel || event->type() != QEvent::Paint || fInside) return false;
+    fInside = true;
+    static_cast<QObject*>(fLabel)->event(event);  // the label's own paint, now
+    fInside = false;
+    fPainted(fLabel->text(), Clock::now());
+    return true;
+  }
+
+ private:
+  QLabel* fLabel;
+  TPainted fPainted;
+  bool fInside = false;
+};
+
+// Runs the event loop (sleeping between events, as the program does) until `done` or the
+// timeout; `done` is checked every 20 ms.
+inline bool RunLoopUntil(const std::function<bool()>& done, Clock::duration timeout) {
+  const auto until = Clock::now() + timeout;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done() || Clock::now() >= until) loop.quit();
+  });
+  check.start(20);
+  if (!done()) loop.exec();
+  return done();
+}
+
+inline void PrintBench(const char* name, double value, const char* unit) {
+  std::printf("BENCH %s %.3f %s\n", name, value, unit);
+  std::fflush(stdout);
+}
+
+}  // namespace benchwin
