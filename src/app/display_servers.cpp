@@ -162,7 +162,7 @@ struct TDisplayServers::TImpl {
     // Read in place: a body may be 32 MiB, a copy would double it.
     if (!request.PostStream || request.PostStream->empty()) return;  // preset 400 stands
     const std::string& body = *request.PostStream;
-    if (!HttpHandOver.Run([this, &body] { OnPayload(body); })) return;  // server stopping
+    if (!HTTP.RunOnUi([this, &body] { OnPayload(body); })) return;  // server stopping
     response.SetResponseNo(200);
     response.ContentLength = 0;
   }
@@ -187,6 +187,7 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadProc onPaylo
   d.HTTP.SetHttpEndPoint(kHttpEndPoint);
   d.HTTP.SetEndpointMode(emExact);
   d.HTTP.SetSCMaxConnections(kHttpMaxConnections);
+  d.HTTP.SCUiHandOver = &d.HttpHandOver;
   d.HTTP.OnServerClientRecSendData = [&d](TSCServerClient&, THTTPRequestInfo& request,
                                           THTTPResponseInfo& response) {
     d.HTTPCServerClientRecSendData(request, response);
