@@ -18,9 +18,9 @@ struct TBenchLog {
   TBenchLog() {
     dir = fs::temp_directory_path() / ("tavro_bench_log_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    auto* file = new TLogProviderFile();
+    auto file = std::make_shared<TLogProviderFile>();
     file->SetLevel(3);
-    log.LogProviderAdd(file, true);
+    log.LogProviderAdd(file);
     log.SetLogFileName((dir / "Log" / "TavroDisplay.log").string());
     log.SetLogInitInitialized(true);
   }

@@ -33,8 +33,8 @@ const char* TavroDisplayDataOptText(TTavroDisplayDataOpt opt) {
 
 TTavroDisplayXml::TTavroDisplayXml() {
   fXMLLoader->SetXMLRootName("tavrodisplay");
-  fEncoder = new TXMLDataEncoderSecured();
-  fXMLLoader->AssignEncoder(fEncoder, true);
+  fEncoder = std::make_shared<TXMLDataEncoderSecured>();
+  fXMLLoader->AssignEncoder(fEncoder);
   Clear();
 }
 

@@ -2,6 +2,7 @@
 // The display XML document: what a cash register sends instead of plain pole-display text.
 // One class both writes it (the sender side) and reads it (the display).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,7 @@ class TTavroDisplayXml : public TXmlLoaderClassClrAfter {
   // The inner document (what part2 carries), without envelope and declaration.
   std::string InnerXml();
 
-  // The owned secured encoder (e.g. to inject the key byte source).
+  // The secured encoder (e.g. to inject the key byte source).
   TXMLDataEncoderSecured& SecuredEncoder() { return *fEncoder; }
 
   TTDCDspItemList DspItemList;
@@ -60,7 +61,7 @@ class TTavroDisplayXml : public TXmlLoaderClassClrAfter {
   int32_t Display_ItemLines_LineLen = 0;
 
  private:
-  TXMLDataEncoderSecured* fEncoder;  // owned by the loader
+  std::shared_ptr<TXMLDataEncoderSecured> fEncoder;  // shared with the loader
 };
 
 // Everything a sender puts into a document, for building one from code.

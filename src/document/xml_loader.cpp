@@ -59,20 +59,12 @@ void TXMLGetXmlData1::AddOrSetData(TXmlAddOrSetDataMode adatamode, std::string_v
   }
 }
 
-TXMLLoaderCustom::~TXMLLoaderCustom() {
-  if (fFreeEncoderOnDestroy) delete fDataEncoder;
-}
+TXMLLoaderCustom::~TXMLLoaderCustom() = default;
 
 TDataSender* TXMLLoaderCustom::GetXmlSender(TDataSender* aXmlSender) {
   if (aXmlSender) return aXmlSender;
   if (!fXMLSenderInternal) fXMLSenderInternal = std::make_unique<TDataSender>();
   return fXMLSenderInternal.get();
-}
-
-void TXMLLoaderCustom::AssignEncoder(TXMLDataEncoderBase* aEncoder, bool aFreeEncoderOnDestroy) {
-  if (fFreeEncoderOnDestroy && fDataEncoder != aEncoder) delete fDataEncoder;
-  fDataEncoder = aEncoder;
-  fFreeEncoderOnDestroy = aFreeEncoderOnDestroy;
 }
 
 void TXMLLoaderCustom::GetXMLRaw(TDataSender* aXmlSender, TXMLGetXmlData1& aXmlGetData) {

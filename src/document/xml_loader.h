@@ -155,8 +155,11 @@ class TXMLLoaderCustom {
   void SetXMLRootType(std::string_view avalue) { fXmlRootType = avalue; }
   const std::string& XMLRootType() const { return fXmlRootType; }
   void SetItemsParentExtraTagName(std::string_view v) { fXMLItemsParentExtraTagName = v; }
-  void AssignEncoder(TXMLDataEncoderBase* aEncoder, bool aFreeEncoderOnDestroy);
-  TXMLDataEncoderBase* DataEncoder() const { return fDataEncoder; }
+  // The loader shares the encoder with whoever else holds it.
+  void AssignEncoder(std::shared_ptr<TXMLDataEncoderBase> aEncoder) {
+    fDataEncoder = std::move(aEncoder);
+  }
+  TXMLDataEncoderBase* DataEncoder() const { return fDataEncoder.get(); }
 
   void GetXMLEx(TDataSender* aXmlSender, TXmlGetOpts aXmlGetOpts, std::string& result,
                 TXmlGetRawOpts aXmlGetRawOpts = {});
@@ -203,8 +206,7 @@ class TXMLLoaderCustom {
   std::string fXmlRootName;
   std::string fXmlRootType;
   std::string fXMLItemsParentExtraTagName;
-  bool fFreeEncoderOnDestroy = false;
-  TXMLDataEncoderBase* fDataEncoder = nullptr;
+  std::shared_ptr<TXMLDataEncoderBase> fDataEncoder;
   std::unique_ptr<TDataSender> fXMLSenderInternal;
 };
 

@@ -79,14 +79,10 @@ void AppLogSetLevel(TLogFmtType kind, uint8_t level) {
   if (auto log = gLog.load()) log->LogProviders_SetLogLevel(kind, level);
 }
 
-void AppLogAddProvider(TLogProviderBase* provider, bool freeWithLog) {
-  if (auto log = gLog.load()) {
-    log->LogProviderAdd(provider, freeWithLog);
-  } else if (freeWithLog) {
-    delete provider;  // nobody else would free it
-  }
+void AppLogAddProvider(std::shared_ptr<TLogProviderBase> provider) {
+  if (auto log = gLog.load()) log->LogProviderAdd(std::move(provider));
 }
 
-void AppLogRemoveProvider(TLogProviderBase* provider) {
+void AppLogRemoveProvider(const TLogProviderBase* provider) {
   if (auto log = gLog.load()) log->LogProviderRemove(provider);
 }

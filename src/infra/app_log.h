@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,6 @@ void AppLogFree();
 void AppLogSetFileName(const std::string& path);
 // Level of every provider of a kind (lftFile also covers syslog).
 void AppLogSetLevel(TLogFmtType kind, uint8_t level);
-// freeWithLog: the log deletes the provider on removal or when freed.
-void AppLogAddProvider(TLogProviderBase* provider, bool freeWithLog);
-void AppLogRemoveProvider(TLogProviderBase* provider);
+// The log shares the provider (nothing happens without a log).
+void AppLogAddProvider(std::shared_ptr<TLogProviderBase> provider);
+void AppLogRemoveProvider(const TLogProviderBase* provider);

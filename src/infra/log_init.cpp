@@ -1,5 +1,7 @@
 #include "infra/log_init.h"
 
+#include <memory>
+
 #include "infra/app_log.h"
 #include "infra/code_page.h"
 #include "infra/ini_file.h"
@@ -12,8 +14,8 @@ namespace {
 
 template <class T>
 T* FindProvider(const TLogRQBase& log) {
-  for (const auto& e : *log.Providers())
-    if (auto* p = dynamic_cast<T*>(e.Provider.get())) return p;
+  for (const auto& provider : *log.Providers())
+    if (auto* p = dynamic_cast<T*>(provider.get())) return p;
   return nullptr;
 }
 
@@ -55,8 +57,9 @@ void InitLogFromIni(const TMemIniFileRQ& ini, TLogInitFlags flags, TCustomDirPla
     // A repeated set-up reuses the provider instead of doubling every line.
     TLogProviderFile* file = FindProvider<TLogProviderFile>(log);
     if (!file) {
-      file = new TLogProviderFile();
-      log.LogProviderAdd(file, true);
+      auto created = std::make_shared<TLogProviderFile>();
+      file = created.get();
+      log.LogProviderAdd(std::move(created));
     }
     file->SetBakBaseName(AppExeBaseName());
   }
@@ -72,8 +75,9 @@ void InitLogFromIni(const TMemIniFileRQ& ini, TLogInitFlags flags, TCustomDirPla
     TSysLogEncoding enc = ParseSysLogEncoding(ini.ReadString("General", "syslogencoding", ""));
     TLogProviderSysLog* sys = FindProvider<TLogProviderSysLog>(log);
     if (!sys) {
-      sys = new TLogProviderSysLog();
-      log.LogProviderAdd(sys, true);
+      auto created = std::make_shared<TLogProviderSysLog>();
+      sys = created.get();
+      log.LogProviderAdd(std::move(created));
     }
     sys->SetAppName(AppExeName());
     sys->SetHostAddress(host);

@@ -1,8 +1,5 @@
 #include "infra/log_rq.h"
 
-#include <chrono>
-#include <thread>
-
 #include "infra/error_texts.h"
 #include "infra/exception_base.h"
 #include "infra/log_provider_file.h"
@@ -96,7 +93,7 @@ void TLogRQBase::LogData(TLogData d) {
       d.LD_TextPrefix = (IsInfoNumber(n) ? "EInfo:" : "Error:") + FormatErrorNumber(n, true);
     if (OnBeforeProviders) OnBeforeProviders(d);
     std::shared_ptr<const TProviderList> list = fProviders.load();
-    for (const TProviderEntry& e : *list) e.Provider->ProcessMessage(d);
+    for (const auto& provider : *list) provider->ProcessMessage(d);
     if (OnAfterProviders) OnAfterProviders(d);
   } catch (...) {
     // Logging never fails its caller.
@@ -105,47 +102,36 @@ void TLogRQBase::LogData(TLogData d) {
 }
 
 void TLogRQBase::SwapProviders(std::shared_ptr<const TProviderList> list) {
-  std::weak_ptr<const TProviderList> old = fProviders.exchange(std::move(list));
-  // Messages in flight on other threads still hold the old list; wait (bounded) so that a
-  // removed provider is not used after the caller deletes it. The calling thread's own
-  // message, if any, holds it too, hence the bound.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!old.expired() && tlInProviders == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::yield();
+  // Messages in flight on other threads keep the old list, and its providers, alive.
+  fProviders.store(std::move(list));
 }
 
-void TLogRQBase::LogProviderAdd(TLogProviderBase* provider, bool freeWithLog) {
+void TLogRQBase::LogProviderAdd(std::shared_ptr<TLogProviderBase> provider) {
   if (!provider) return;
   std::lock_guard lock(fListLock);
   auto cur = fProviders.load();
-  for (const auto& e : *cur)
-    if (e.Provider.get() == provider) return;
-  auto next = std::make_shared<TProviderList>(*cur);
-  std::shared_ptr<TLogProviderBase> sp =
-      freeWithLog ? std::shared_ptr<TLogProviderBase>(provider)
-                  : std::shared_ptr<TLogProviderBase>(provider, [](TLogProviderBase*) {});
-  next->push_back({std::move(sp), freeWithLog});
-  cur.reset();  // the wait below must not count our own reference
-  if (auto* file = dynamic_cast<TLogProviderFile*>(provider)) {
+  for (const auto& p : *cur)
+    if (p == provider) return;
+  if (auto* file = dynamic_cast<TLogProviderFile*>(provider.get())) {
     std::string name = LogFileName();
     if (!name.empty() && !file->HasFileName()) file->SetLogFileName(name);
   }
+  auto next = std::make_shared<TProviderList>(*cur);
+  next->push_back(std::move(provider));
   SwapProviders(std::move(next));
 }
 
-bool TLogRQBase::LogProviderRemove(TLogProviderBase* provider) {
+bool TLogRQBase::LogProviderRemove(const TLogProviderBase* provider) {
   std::lock_guard lock(fListLock);
   auto cur = fProviders.load();
   auto next = std::make_shared<TProviderList>();
   bool found = false;
-  for (const auto& e : *cur) {
-    if (e.Provider.get() == provider) {
+  for (const auto& p : *cur) {
+    if (p.get() == provider)
       found = true;
-    } else {
-      next->push_back(e);
-    }
+    else
+      next->push_back(p);
   }
-  cur.reset();
   if (found) SwapProviders(std::move(next));
   return found;
 }
@@ -156,14 +142,14 @@ void TLogRQBase::LogProvidersClear() {
 }
 
 void TLogRQBase::LogProviders_SetLogLevel(TLogFmtType kind, uint8_t level) {
-  for (const auto& e : *fProviders.load())
-    if (e.Provider->LogFmtType() == kind) e.Provider->SetLevel(level);
+  for (const auto& p : *fProviders.load())
+    if (p->LogFmtType() == kind) p->SetLevel(level);
 }
 
 void TLogRQBase::FlushCache() {
-  for (const auto& e : *fProviders.load()) {
+  for (const auto& p : *fProviders.load()) {
     try {
-      e.Provider->ProviderAction(lpaFlush);
+      p->ProviderAction(lpaFlush);
     } catch (...) {
       // Flushing is best effort.
     }
@@ -178,8 +164,8 @@ void TLogRQBase::EnableTemporaryDisabledLog() {
 
 void TLogRQBase::SetLogFileName(const std::string& path) {
   fLogFileName.store(std::make_shared<const std::string>(path));
-  for (const auto& e : *fProviders.load())
-    if (auto* file = dynamic_cast<TLogProviderFile*>(e.Provider.get())) file->SetLogFileName(path);
+  for (const auto& p : *fProviders.load())
+    if (auto* file = dynamic_cast<TLogProviderFile*>(p.get())) file->SetLogFileName(path);
 }
 
 std::string TLogRQBase::LogFileName() const {

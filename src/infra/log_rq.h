@@ -32,14 +32,11 @@ struct TLogSettingsBase {
 
 class TLogRQBase {
  public:
-  struct TProviderEntry {
-    std::shared_ptr<TLogProviderBase> Provider;
-    bool FreeWithLog = false;
-  };
-  using TProviderList = std::vector<TProviderEntry>;
+  using TProviderList = std::vector<std::shared_ptr<TLogProviderBase>>;
 
   TLogRQBase();
-  // Frees the providers the log owns (the file provider writes out its cache).
+  // Lets go of the providers (the file provider writes out its cache when its last user
+  // lets go of it).
   ~TLogRQBase();
   TLogRQBase(const TLogRQBase&) = delete;
   TLogRQBase& operator=(const TLogRQBase&) = delete;
@@ -54,12 +51,11 @@ class TLogRQBase {
   void LogData(TLogData data);
 
   // --- providers ---
-  // freeWithLog: the log deletes the provider when it is removed or the log is freed;
-  // otherwise the caller keeps it alive until it is removed.
-  void LogProviderAdd(TLogProviderBase* provider, bool freeWithLog);
-  // Removes (and, when the log owns it, frees) a provider. Waits until no message still
-  // uses the old list, so a caller-owned provider may be deleted afterwards.
-  bool LogProviderRemove(TLogProviderBase* provider);
+  // The log shares the provider with the caller; a provider added twice is kept once.
+  void LogProviderAdd(std::shared_ptr<TLogProviderBase> provider);
+  // Takes a provider out of the list at once. Messages already being handed out keep it
+  // alive until they are done; it goes when its last user lets go of it.
+  bool LogProviderRemove(const TLogProviderBase* provider);
   void LogProvidersClear();
   std::shared_ptr<const TProviderList> Providers() const { return fProviders.load(); }
   // Level of every provider of a kind.

@@ -67,18 +67,27 @@ std::string LongControlEscapes(const std::string& json) {
 TDiscoveryServer::TDiscoveryServer(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {}
 
 TDiscoveryServer::~TDiscoveryServer() {
-  Stop();
+  ShutDown();
 }
 
-bool TDiscoveryServer::Active() {
+bool TDiscoveryServer::QueryActive() {
   std::lock_guard lock(fLock);
   return fUDP && fUDP->IsOpen();
 }
 
-void TDiscoveryServer::Start() {
-  std::lock_guard lock(fLock);
-  if (fUDP && fUDP->IsOpen()) return;
-  fUDP.reset();
+void TDiscoveryServer::ApplyActive(bool value, bool raiseErrors) {
+  try {
+    if (value)
+      Listen();
+    else
+      StopListening();
+  } catch (const std::exception& e) {
+    if (raiseErrors) throw;
+    LogError("DSSA", e, kErrIO);
+  }
+}
+
+void TDiscoveryServer::Listen() {
   if (!IsValidPort(DiscoveryPort)) throw ENetBase("Discovery port not defined");
   auto listener = std::make_unique<TUdpListener>(
       udp::endpoint(asio::ip::address_v4::any(), DiscoveryPort), kReceiveBufferSize, 0);
@@ -86,6 +95,7 @@ void TDiscoveryServer::Start() {
   fHandOver.Reset();
   listener->Start(
       [this](TUdpListener& l, const uint8_t* data, size_t size, const udp::endpoint& from) {
+        TWorkerScope scope(*this);
         std::string datagram(reinterpret_cast<const char*>(data), size);
         try {
           fHandOver.Run([&] {
@@ -106,17 +116,20 @@ void TDiscoveryServer::Start() {
         }
       },
       nullptr);  // unreadable datagrams (too long) are dropped without a word
+  std::lock_guard lock(fLock);
   fUDP = std::move(listener);
 }
 
-void TDiscoveryServer::Stop() {
-  std::unique_ptr<TUdpListener> listener;
+void TDiscoveryServer::StopListening() {
+  std::shared_ptr<TUdpListener> listener;
   {
     std::lock_guard lock(fLock);
-    listener.swap(fUDP);
+    listener = std::move(fUDP);
   }
   fHandOver.Abort();
-  if (listener) listener->Stop();
+  if (!listener) return;
+  listener->RequestStop();
+  JoinWorker(listener->ThreadId(), [listener] { listener->Join(); });
 }
 
 std::string TDiscoveryServer::HostName() {

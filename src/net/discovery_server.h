@@ -20,7 +20,7 @@ enum class TDiscoveryBaseOpt { dboLogPackets };
 using enum TDiscoveryBaseOpt;
 using TDiscoveryBaseOpts = TEnumSet<TDiscoveryBaseOpt>;
 
-class TDiscoveryBase : public TNetBaseRQ {
+class TDiscoveryBase : public TNetServerBaseRQ {
  public:
   TDiscoveryBaseOpts DiscoveryBaseOpts;
 };
@@ -41,16 +41,23 @@ class TDiscoveryServer : public TDiscoveryBase {
 
   // Binds IPv4 any-address on DiscoveryPort and listens; nothing when already active.
   // Raises "Discovery port not defined" for an invalid port and binding errors as they come.
-  void Start();
-  void Stop();
-  bool Active();
+  void Start() { SetActive(true); }
+  void Stop() { TrySetActive(false); }
 
   // The reply to one datagram, or empty when it is not a request for this responder.
   std::string ProcessRequest(std::string_view datagram) const;
   // COMPUTERNAME when set; on other systems than Windows the host name otherwise.
   static std::string HostName();
 
+ protected:
+  void PrepareBindings(bool) override {}
+  void ApplyActive(bool value, bool raiseErrors) override;
+  bool QueryActive() override;
+
  private:
+  void Listen();
+  void StopListening();
+
   TUiHandOver fHandOver;
   std::mutex fLock;
   std::unique_ptr<TUdpListener> fUDP;

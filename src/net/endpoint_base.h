@@ -2,12 +2,15 @@
 // Base of every network endpoint: logging, the port with its change event, the non-raising
 // active switch and the client count. The UDP, TCP and HTTP servers derive from these.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "infra/app_log.h"
@@ -91,12 +94,21 @@ class TNetBasePortRQ : public TNetBaseRQ {
   std::atomic<uint16_t> fPort{0};
 };
 
+// A server's switch and the end of its threads. Every server stops the same way: the thread
+// that stops it joins the server's threads; a thread of the server that stops its own server
+// (a handler) cannot join itself, so whatever keeps that thread alive is handed to the base
+// and joined by the next switch from another thread, or by ShutDown. A thread of the server
+// never waits for a switch that may join it, and Active() takes no switch lock, so handlers
+// may ask and switch while their server is being stopped.
 class TNetServerBaseRQ : public TNetBasePortRQ {
  public:
-  bool Active();
+  ~TNetServerBaseRQ() override;
+
+  bool Active() { return QueryActive(); }
   // Raises what switching raises.
   void SetActive(bool value) { SetActiveEx(value, true); }
-  // True when the server's state equals aValue afterwards.
+  // True when the server's state equals aValue afterwards. From a thread of the server while
+  // another thread stops it: returns at once, true for a stop (it is under way).
   bool SetActiveEx(bool aValue, bool aException);
   // Never raises for a failed switch; the server logs the failure.
   bool TrySetActive(bool aValue) { return SetActiveEx(aValue, false); }
@@ -109,17 +121,67 @@ class TNetServerBaseRQ : public TNetBasePortRQ {
   // Each session followed by aSessionSep; empty when there are none.
   std::string GetSessionsStr(std::string_view aSessionSep);
 
+  // A server inside another (the TCP server's listening part): its threads count as threads
+  // of the outer one, and the threads it cannot join are kept by the outer one.
+  void SetOuterServer(TNetServerBaseRQ* outer) { fOuter = outer; }
+
+  // Marks the calling thread as a thread of `server` while it exists: a thread running the
+  // server's handlers or its accept loop. `forThread`: the server's thread this one works
+  // for, when a job is handed to the UI thread and that thread waits for it; stopping the
+  // server from the job then treats `forThread` as its own thread. Nested scopes are allowed.
+  class TWorkerScope {
+   public:
+    explicit TWorkerScope(const TNetServerBaseRQ& server,
+                          std::thread::id forThread = std::this_thread::get_id());
+    ~TWorkerScope();
+    TWorkerScope(const TWorkerScope&) = delete;
+    TWorkerScope& operator=(const TWorkerScope&) = delete;
+
+   private:
+    friend class TNetServerBaseRQ;
+    const TNetServerBaseRQ* fServer;
+    std::thread::id fFor;
+    TWorkerScope* fPrevious;
+  };
+
  protected:
   virtual void PrepareBindings(bool clear) = 0;
   virtual void ApplyActive(bool value, bool raiseErrors) = 0;
+  // Called without the switch lock (from any thread): must be safe on its own.
   virtual bool QueryActive() = 0;
   // Raises ENetNotSupported "Server GetSessions" unless a server lists its sessions.
   virtual void ListSessions(std::vector<std::string>& strings);
 
+  // Runs `join` (which waits for the thread `thread` and frees what it used) now, or, called
+  // in that very thread, keeps it for the next switch from another thread or ShutDown.
+  void JoinWorker(std::thread::id thread, std::function<void()> join);
+  // Stops the server and joins every thread it still has. Derived destructors call it first,
+  // while their members exist; never from a thread of the server.
+  void ShutDown();
+  // The calling thread is a thread of this server (or of a server inside it), or works
+  // for `thread` of it.
+  bool IsWorkerThread() const;
+  bool WorksFor(std::thread::id thread) const;
+
   std::atomic<int32_t> fIgnoreNewConnectionThread{0};
 
  private:
-  std::recursive_mutex fSwitchLock;  // one switch at a time
+  // Waits for the switch; false when a thread of the server gave up (see SetActiveEx).
+  bool EnterSwitch();
+  void LeaveSwitch();
+  // Threads kept by JoinWorker, joined by the switch (not those of the calling thread).
+  void JoinRetired();
+  void SetSwitchJoins(bool joins, bool stops);
+
+  std::mutex fSwitchMutex;
+  std::condition_variable fSwitchCv;
+  std::thread::id fSwitchOwner;
+  int fSwitchDepth = 0;       // the switch is re-entrant for its owner
+  bool fSwitchJoins = false;  // the owner may be joining this server's threads
+  bool fSwitchStops = false;  // ... because it stops the server
+  std::mutex fRetiredLock;
+  std::vector<std::pair<std::thread::id, std::function<void()>>> fRetired;
+  TNetServerBaseRQ* fOuter = nullptr;
 };
 
 class TNetServerBaseRQCnt : public TNetServerBaseRQ {

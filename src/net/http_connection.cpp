@@ -120,12 +120,9 @@ std::chrono::milliseconds THttpConnection::HeadTimeout() const {
 }
 
 THttpConnection::~THttpConnection() {
-  if (fThread.joinable()) {
-    if (fThread.get_id() == std::this_thread::get_id())
-      fThread.detach();  // last reference dropped on the connection's own thread
-    else
-      fThread.join();
-  }
+  // The server joins every connection thread before it lets go of the connection (a
+  // connection that stopped its own server is joined later through the server's base).
+  Join();
 }
 
 void THttpConnection::Start(int nativeSocket, bool v6) {
@@ -141,9 +138,7 @@ void THttpConnection::Start(int nativeSocket, bool v6) {
   else
     fPlain.emplace(std::move(sock));
   fOpen = true;
-  // The thread holds a reference too: a handler that stops the server from this very
-  // thread must not see its connection freed under it.
-  fThread = std::thread([self = shared_from_this()] { self->Run(); });
+  fThread = std::thread([this] { Run(); });
 }
 
 void THttpConnection::Cancel() {
@@ -180,6 +175,7 @@ void THttpConnection::CloseNow() {
 }
 
 void THttpConnection::Run() {
+  TNetServerBaseRQ::TWorkerScope scope(fServer);
   try {
     asio::co_spawn(fIoc, Session(), asio::detached);
     fIoc.run();

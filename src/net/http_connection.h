@@ -37,7 +37,9 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   void Start(int nativeSocket, bool v6);
   // Closes the socket (from any thread); the thread then ends.
   void Cancel();
+  // Waits for the thread; nothing in the connection's own thread.
   void Join();
+  std::thread::id ThreadId() const { return fThread.get_id(); }
   bool IsOpen() const { return fOpen.load(); }
   TSCServerClient& Client() { return fClient; }
 

@@ -38,11 +38,7 @@ constexpr auto kRefusalFlushInterval = std::chrono::seconds(10);
 TSCServerHTTP::TSCServerHTTP() = default;
 
 TSCServerHTTP::~TSCServerHTTP() {
-  try {
-    Stop();
-  } catch (const std::exception& e) {
-    LogError("SCDestroy", e, kErrIO);  // a destructor must not throw
-  }
+  ShutDown();  // logs what fails instead of raising
 }
 
 void TSCServerHTTP::SetHttpEndPoint(std::string_view value) {
@@ -109,6 +105,19 @@ bool TSCServerHTTP::ClientAllowed(const std::string& remoteIP) const {
     if (e == "*" || AsciiIEquals(e, ip)) return true;
   }
   return false;
+}
+
+bool TSCServerHTTP::RunOnUi(const std::function<void()>& fn) {
+  const auto handlerThread = std::this_thread::get_id();
+  auto job = [&] {
+    TWorkerScope scope(*this, handlerThread);
+    fn();
+  };
+  if (!SCUiHandOver) {
+    job();
+    return true;
+  }
+  return SCUiHandOver->Run(job);
 }
 
 bool TSCServerHTTP::SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext) {
@@ -202,6 +211,7 @@ void TSCServerHTTP::Start() {
   DoAccept();
   FlushRefusalLog();
   fAcceptThread = std::thread([this] {
+    TWorkerScope scope(*this);
     try {
       fAcceptIoc->run();
     } catch (const std::exception& e) {
@@ -211,6 +221,7 @@ void TSCServerHTTP::Start() {
 }
 
 void TSCServerHTTP::DoAccept() {
+  if (!fActive) return;  // stopped by a handler on this thread (OnClientConnected)
   fAcceptor->acc.async_accept([this](boost::system::error_code ec, tcp::socket sock) {
     if (!fActive || ec == asio::error::operation_aborted) return;
     if (ec) {
@@ -250,11 +261,17 @@ void TSCServerHTTP::DoAccept() {
     } else {
       try {
         conn->Start(sock.release(), fAcceptor->v6);
-        NotifyClientConnected(this, conn->Client().RemoteIP);
       } catch (const std::exception& e) {
         LogError("SCACC", e, kErrApplication);
         std::lock_guard lock(fSCCLiLock);
-        fSCClients.remove(conn);
+        fSCClients.remove(conn);  // no thread was started
+        conn.reset();
+      }
+      try {
+        // A failing handler must neither end the accept loop nor free a running connection.
+        if (conn) NotifyClientConnected(this, conn->Client().RemoteIP);
+      } catch (const std::exception& e) {
+        LogError("SCACC", e, kErrApplication);
       }
     }
     DoAccept();
@@ -345,14 +362,15 @@ void TSCServerHTTP::Stop() {
   if (!fActive && !fAcceptThread.joinable()) return;
   fActive = false;
   if (fAcceptIoc) {
-    asio::post(*fAcceptIoc, [this] {
+    asio::post(*fAcceptIoc, [acceptor = fAcceptor.get()] {
       boost::system::error_code ec;
-      fAcceptor->acc.close(ec);
-      fAcceptor->retry.cancel();
-      fAcceptor->flush.cancel();
+      acceptor->acc.close(ec);
+      acceptor->retry.cancel();
+      acceptor->flush.cancel();
     });
   }
-  if (fAcceptThread.joinable()) fAcceptThread.join();
+  const auto acceptThread = fAcceptThread.get_id();
+  if (fAcceptThread.joinable() && acceptThread != std::this_thread::get_id()) fAcceptThread.join();
 
   std::vector<std::shared_ptr<THttpConnection>> all;
   {
@@ -363,7 +381,7 @@ void TSCServerHTTP::Stop() {
   }
   if (SCUiHandOver) SCUiHandOver->Abort();  // handlers waiting for the UI thread give up
   for (auto& c : all) c->Cancel();
-  for (auto& c : all) c->Join();
+  for (auto& c : all) JoinWorker(c->ThreadId(), [c] { c->Join(); });
   {
     std::lock_guard lock(fSCCLiLock);
     fSCClients.clear();
@@ -371,7 +389,17 @@ void TSCServerHTTP::Stop() {
     fFinished.clear();
   }
   fRefusalLog.Flush(std::chrono::steady_clock::now(), true);
-  fAcceptor.reset();
-  fAcceptIoc.reset();
+  // Stopped from the accept thread (inside its loop), the loop and the acceptor must outlive
+  // this call: they go with the thread.
+  struct TAcceptLoop {
+    std::thread thread;
+    std::unique_ptr<asio::io_context> ioc;
+    std::unique_ptr<TAcceptor> acceptor;
+  };
+  auto loop = std::make_shared<TAcceptLoop>(
+      TAcceptLoop{std::move(fAcceptThread), std::move(fAcceptIoc), std::move(fAcceptor)});
+  JoinWorker(acceptThread, [loop] {
+    if (loop->thread.joinable()) loop->thread.join();
+  });
   fBoundPort = 0;
 }

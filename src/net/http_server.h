@@ -153,6 +153,9 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   // it before joining the connection threads, so a UI thread that stops the server while a
   // handler waits for it cannot dead-lock; starting resets it.
   TUiHandOver* SCUiHandOver = nullptr;
+  // Runs fn through SCUiHandOver (at once without one) for a request handler, which waits
+  // for it; false when abandoned. A job that stops the server does not wait for its handler.
+  bool RunOnUi(const std::function<void()>& fn);
 
  protected:
   void PrepareBindings(bool) override {}

@@ -34,7 +34,7 @@ struct TNetServerBaseSSLRQ::TAcceptor {
 TNetServerBaseSSLRQ::TNetServerBaseSSLRQ() = default;
 
 TNetServerBaseSSLRQ::~TNetServerBaseSSLRQ() {
-  Deactivate();
+  ShutDown();
 }
 
 std::vector<TTcpBinding> TNetServerBaseSSLRQ::Bindings() {
@@ -154,7 +154,10 @@ void TNetServerBaseSSLRQ::Activate() {
     fActive = true;
   }
   fAcceptIoc.restart();
-  fAcceptThread = std::thread([this] { fAcceptIoc.run(); });
+  fAcceptThread = std::thread([this] {
+    TWorkerScope scope(*this);
+    fAcceptIoc.run();
+  });
 }
 
 void TNetServerBaseSSLRQ::StartAccept(TAcceptor& a) {
@@ -268,6 +271,7 @@ void TNetServerBaseSSLRQ::EvictForNewConnection(const TTcpConnectionContext& con
 }
 
 void TNetServerBaseSSLRQ::ConnectionThread(std::shared_ptr<TTcpConnectionContext> context) {
+  TWorkerScope scope(*this);
   const std::string peer = context->peer;
   NotifyClientConnected(this, peer);
   try {
@@ -337,11 +341,7 @@ void TNetServerBaseSSLRQ::Deactivate() {
   }
   for (auto& c : connections) {
     if (!c->thread.joinable()) continue;
-    // A handler that stops the server from its own connection thread cannot join itself.
-    if (c->thread.get_id() == std::this_thread::get_id())
-      c->thread.detach();
-    else
-      c->thread.join();
+    JoinWorker(c->thread.get_id(), [c] { c->thread.join(); });
   }
 }
 
@@ -349,6 +349,7 @@ void TNetServerBaseSSLRQ::Deactivate() {
 
 TTCPServerRQBaseIndy::TTCPServerRQBaseIndy(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {
   LogP(0, "TTCPServerRQ Create");
+  fServer.SetOuterServer(this);
   fServer.OnExecute = [this](const std::shared_ptr<TTcpConnectionContext>& context) {
     ThreadRun(context);
   };
@@ -357,8 +358,16 @@ TTCPServerRQBaseIndy::TTCPServerRQBaseIndy(TUiDispatcher* dispatcher) : fHandOve
 TTCPServerRQBaseIndy::~TTCPServerRQBaseIndy() {
   LogP(0, "Destroy");
   fHandOver.Abort();
-  fServer.SetActiveEx(false, false);
-  fServer.OnExecute = nullptr;
+  ShutDown();
+}
+
+bool TTCPServerRQBaseIndy::RunOnUi(const std::function<void()>& fn) {
+  const auto connectionThread = std::this_thread::get_id();
+  return fHandOver.Run([&] {
+    // The connection waits for this job: a stop from here must not join it.
+    TWorkerScope scope(*this, connectionThread);
+    fn();
+  });
 }
 
 void TTCPServerRQBaseIndy::PortChanged() {
@@ -371,9 +380,12 @@ void TTCPServerRQBaseIndy::StoreMaxClientsCount(int32_t value) {
 }
 
 void TTCPServerRQBaseIndy::ApplyActive(bool value, bool raiseErrors) {
-  fServer.CopyLogSettingsFrom(*this);
-  fServer.OnClientConnected = OnClientConnected;
-  fServer.OnClientDisconnected = OnClientDisconnected;
+  if (value) {
+    // Only while no connection thread runs: they read these.
+    fServer.CopyLogSettingsFrom(*this);
+    fServer.OnClientConnected = OnClientConnected;
+    fServer.OnClientDisconnected = OnClientDisconnected;
+  }
   try {
     if (value) {
       fHandOver.Reset();

@@ -117,7 +117,7 @@ class TTCPServerRQBaseIndy : public TNetServerBaseRQCnt {
   // Synchronous hand-over for OnServerThreadRun handlers. Unlike a plain RunSync it gives up
   // (returns False) when the server is being stopped, so that the UI thread may stop the
   // server while a connection waits for it.
-  bool RunOnUi(const std::function<void()>& fn) { return fHandOver.Run(fn); }
+  bool RunOnUi(const std::function<void()>& fn);
 
   bool ActiveAndBound(bool fTestOnlyIPV4Bindings) {
     return fServer.ActiveAndBound(fTestOnlyIPV4Bindings);

@@ -69,10 +69,13 @@ void TUdpListener::Start(TOnDatagram onDatagram, TOnError onError) {
 }
 
 void TUdpListener::Stop() {
+  RequestStop();
+  Join();
+}
+
+void TUdpListener::RequestStop() {
   fStop = true;
   if (IsOwnThread()) {
-    // Inside the data callback: the loop ends after it; the thread is joined by a later
-    // Stop from elsewhere. The socket is free to close now (no receive is pending).
     boost::system::error_code ignored;
     fSocket.close(ignored);
     fOpen = false;
@@ -84,8 +87,12 @@ void TUdpListener::Stop() {
       boost::system::error_code ignored;
       fSocket.cancel(ignored);
     });
-    fThread.join();
   }
+}
+
+void TUdpListener::Join() {
+  if (IsOwnThread()) return;
+  if (fThread.joinable()) fThread.join();
   boost::system::error_code ignored;
   fSocket.close(ignored);
   fOpen = false;

@@ -28,13 +28,18 @@ class TUdpListener {
   // Opens and binds the socket; throws boost::system::system_error on failure.
   void Open();
   void Start(TOnDatagram onDatagram, TOnError onError);
-  // Ends the thread (at once, not after the 1000 ms step), joins it and closes the socket.
-  // A delivery in progress is waited for; the caller aborts its hand-over first. Called
-  // from the listener's own thread it only asks the loop to end.
+  // RequestStop, then Join.
   void Stop();
+  // Asks the loop to end at once (not after the 1000 ms step). From the listener's own
+  // thread (a delivery) the socket is closed at once, since no receive is pending then.
+  void RequestStop();
+  // Waits for the thread and closes the socket. A delivery in progress is waited for; the
+  // caller aborts its hand-over first. Does nothing in the listener's own thread.
+  void Join();
 
   bool IsOpen() const { return fOpen.load(); }
   bool IsOwnThread() const { return fThread.get_id() == std::this_thread::get_id(); }
+  std::thread::id ThreadId() const { return fThread.get_id(); }
   boost::asio::ip::udp::endpoint LocalEndpoint() const { return fLocal; }
   // For answers from the delivery callback (the thread is not receiving then).
   size_t SendTo(const uint8_t* data, size_t size, const boost::asio::ip::udp::endpoint& to,

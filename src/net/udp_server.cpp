@@ -43,9 +43,7 @@ bool TUDPServerClientLinkRQ::SendAnswerText(std::string_view aText) {
 TUDPServerRQ::TUDPServerRQ(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {}
 
 TUDPServerRQ::~TUDPServerRQ() {
-  OnServerDataAvailable = nullptr;
-  Deactivate();
-  JoinRetired();
+  ShutDown();
 }
 
 void TUDPServerRQ::SetServerBufferSize(int abuffersize) {
@@ -116,7 +114,6 @@ void TUDPServerRQ::ApplyActive(bool value, bool raiseErrors) {
 }
 
 void TUDPServerRQ::Activate() {
-  JoinRetired();
   std::vector<TUdpBinding> bindings = Bindings();
   // Without a valid port the sockets take a port of the system's choice.
   if (bindings.empty()) bindings.push_back({"0.0.0.0", fPort, ipvIPv4});
@@ -132,7 +129,10 @@ void TUDPServerRQ::Activate() {
   for (auto& l : listeners) {
     l->Start(
         [this](TUdpListener& listener, const uint8_t* data, size_t size,
-               const udp::endpoint& from) { Deliver(listener, data, size, ToNetAddress(from)); },
+               const udp::endpoint& from) {
+          TWorkerScope scope(*this);
+          Deliver(listener, data, size, ToNetAddress(from));
+        },
         [this](TUdpListener&, const boost::system::error_code& ec) {
           // A datagram that cannot be read (too long, reset) is dropped; listening goes on.
           LogP(0, "UCRD:system_error " + ec.message());
@@ -150,35 +150,20 @@ void TUDPServerRQ::Deactivate() {
   }
   // Threads waiting for the UI thread give up, so stopping from the UI thread cannot block.
   fHandOver.Abort();
+  for (auto& l : listeners) l->RequestStop();
   for (auto& l : listeners) {
-    l->Stop();
-    if (l->IsOwnThread()) {
-      std::lock_guard lock(fStateLock);
-      fRetired.push_back(std::move(l));
-    }
+    std::shared_ptr<TUdpListener> listener = std::move(l);
+    JoinWorker(listener->ThreadId(), [listener] { listener->Join(); });
   }
-}
-
-void TUDPServerRQ::JoinRetired() {
-  std::vector<std::unique_ptr<TUdpListener>> retired;
-  {
-    std::lock_guard lock(fStateLock);
-    for (auto it = fRetired.begin(); it != fRetired.end();) {
-      if ((*it)->IsOwnThread()) {
-        ++it;
-      } else {
-        retired.push_back(std::move(*it));
-        it = fRetired.erase(it);
-      }
-    }
-  }
-  for (auto& l : retired) l->Stop();
 }
 
 void TUDPServerRQ::Deliver(TUdpListener& listener, const uint8_t* data, size_t size,
                            const TNetIPAddress& remote) {
   TBytes bytes(data, data + size);
+  const auto listenerThread = std::this_thread::get_id();
   auto run = [&] {
+    // On the UI thread the listener waits for this job: a stop from here must not join it.
+    TWorkerScope scope(*this, listenerThread);
     TUDPServerClientLinkRQ link(listener, remote);
     link.CopyLogSettingsFrom(*this);
     try {

@@ -69,14 +69,11 @@ class TUDPServerRQ : public TNetServerBaseRQ {
                const TNetIPAddress& remote);
   void Activate();
   void Deactivate();
-  void JoinRetired();
 
   TUiHandOver fHandOver;
   mutable std::mutex fStateLock;
   std::vector<TUdpBinding> fBindings;
   std::vector<std::unique_ptr<TUdpListener>> fListeners;
-  // Listeners stopped from their own thread (threaded delivery); joined later.
-  std::vector<std::unique_ptr<TUdpListener>> fRetired;
   int fBufferSize = 8192;
   int fKernelBufferSize = 8 * 1024 * 1024;
 };

@@ -126,7 +126,7 @@ TEST(XmlLoader, ChildPathAndEncoder) {
   EXPECT_EQ(s.Attr, "5");
 
   TSample e;
-  e.XmlLoader().AssignEncoder(new TFailingEncoder, true);
+  e.XmlLoader().AssignEncoder(std::make_shared<TFailingEncoder>());
   e.Attr = "1";
   EXPECT_EQ(e.XmlLoader().XMLNoHeader(), "[<sample a=\"1\"/>]");
   std::string r;

@@ -206,9 +206,9 @@ TEST_F(AppPathsTest, TempDataDirFallsBackThroughTheCandidates) {
 // The process log with a provider that keeps every line (level 9) for the test's duration.
 class TCapturedAppLog {
  public:
-  TCapturedAppLog() : fProvider(new TCaptureProvider()) {
+  TCapturedAppLog() : fProvider(std::make_shared<TCaptureProvider>()) {
     fProvider->SetLevel(9);
-    AppLogCreate().LogProviderAdd(fProvider, true);
+    AppLogCreate().LogProviderAdd(fProvider);
     AppLogCreate().SetLogInitInitialized(true);
   }
   ~TCapturedAppLog() { AppLogFree(); }
@@ -225,7 +225,7 @@ class TCapturedAppLog {
   }
 
  private:
-  TCaptureProvider* fProvider;
+  std::shared_ptr<TCaptureProvider> fProvider;
 };
 
 TEST_F(AppPathsTest, TempDataDirFailureLogging) {

@@ -20,12 +20,12 @@ class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fClock.now = LocalTime(2025, 12, 23, 14, 30, 5, 42);
-    fFile = new TLogProviderFile();
+    fFile = std::make_shared<TLogProviderFile>();
     fFile->SetClock(fClock.NowFn());
     fFile->SetFileClocks(fClock.TickFn(), fClock.NowFn());
     fFile->SetBakBaseName("TavroDisplay");
     fFile->SetLevel(3);
-    fLog.LogProviderAdd(fFile, true);
+    fLog.LogProviderAdd(fFile);
     fLog.SetLogFileName(LogPath());
     fLog.SetLogInitInitialized(true);
   }
@@ -35,7 +35,7 @@ class LogFileTest : public ::testing::Test {
   TScratchDir fDir;
   TFakeClock fClock;
   TLogRQBase fLog;
-  TLogProviderFile* fFile = nullptr;
+  std::shared_ptr<TLogProviderFile> fFile;
 };
 
 std::vector<std::string> Entries(const fs::path& dir) {

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "infra/app_log.h"
@@ -21,17 +25,17 @@ class LogLineTest : public ::testing::Test {
     ParseErrorTableText("105=Chyba IO u souboru %s\n801=Spojení bylo ukončeno\n", table);
     SetErrorTable(table);
     fClock.now = LocalTime(2025, 12, 23, 14, 30, 5, 42);
-    fProvider = new TCaptureProvider();
+    fProvider = std::make_shared<TCaptureProvider>();
     fProvider->SetClock(fClock.NowFn());
     fProvider->SetLevel(3);
-    fLog.LogProviderAdd(fProvider, true);
+    fLog.LogProviderAdd(fProvider);
     fLog.SetLogInitInitialized(true);
   }
   void TearDown() override { SetErrorTable({}); }
 
   TFakeClock fClock;
   TLogRQBase fLog;
-  TCaptureProvider* fProvider = nullptr;
+  std::shared_ptr<TCaptureProvider> fProvider;
 };
 
 }  // namespace
@@ -123,9 +127,9 @@ TEST_F(LogLineTest, LevelsDecideWhatIsWritten) {
     size_t written;  // of one level-3 and one level-9 message
   } cases[] = {{0, 0}, {3, 1}, {8, 1}, {9, 2}};
   for (const auto& c : cases) {
-    auto* p = new TCaptureProvider();
+    auto p = std::make_shared<TCaptureProvider>();
     TLogRQBase log;
-    log.LogProviderAdd(p, true);
+    log.LogProviderAdd(p);
     log.SetLogInitInitialized(true);
     log.LogProviders_SetLogLevel(lftFile, static_cast<uint8_t>(c.level));
     log.Log(nullptr, 0, "normal");
@@ -163,9 +167,9 @@ TEST_F(LogLineTest, ForcedOptionsErrorsOnlyAndSwitches) {
 }
 
 TEST_F(LogLineTest, DisplayKindProviderFollowsItsLinesMode) {
-  auto* d = new TCaptureProvider(lftDisplay);
+  auto d = std::make_shared<TCaptureProvider>(lftDisplay);
   d->SetClock(fClock.NowFn());
-  fLog.LogProviderAdd(d, true);
+  fLog.LogProviderAdd(d);
   EXPECT_EQ(d->Level(), 5);
   fLog.Log(nullptr, 0, "mode 0: nothing");
   d->SetDisplayLogLines(1);
@@ -211,17 +215,73 @@ class TNastyProvider : public TLogProviderBase {
 }  // namespace
 
 TEST_F(LogLineTest, ProviderThatLogsOrThrowsDoesNotReachTheCaller) {
-  TNastyProvider nasty(fLog);
-  fLog.LogProviderAdd(&nasty, false);
+  auto nasty = std::make_shared<TNastyProvider>(fLog);
+  fLog.LogProviderAdd(nasty);
+  fLog.LogProviderAdd(nasty);  // kept once
   EXPECT_NO_THROW(fLog.Log(nullptr, 0, "outer"));
-  EXPECT_EQ(nasty.fCalls, 1);  // the inner message was dropped, not recursed
+  EXPECT_EQ(nasty->fCalls, 1);  // the inner message was dropped, not recursed
   auto lines = fProvider->Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("outer"), std::string::npos);
-  EXPECT_TRUE(fLog.LogProviderRemove(&nasty));
-  EXPECT_FALSE(fLog.LogProviderRemove(&nasty));
+  EXPECT_TRUE(fLog.LogProviderRemove(nasty.get()));
+  EXPECT_FALSE(fLog.LogProviderRemove(nasty.get()));
   fLog.Log(nullptr, 0, "after");
-  EXPECT_EQ(nasty.fCalls, 1);
+  EXPECT_EQ(nasty->fCalls, 1);
+}
+
+namespace {
+
+// Holds every message in its output until released.
+class TBlockingProvider : public TLogProviderBase {
+ public:
+  TBlockingProvider() : TLogProviderBase(lftFile) { SetLevel(9); }
+  void WriteLog(const TLogData&, TLogDataRT&) override {
+    std::unique_lock lock(fLock);
+    fEntered = true;
+    fCv.notify_all();
+    fCv.wait(lock, [&] { return fRelease; });
+  }
+  bool WaitEntered() {
+    std::unique_lock lock(fLock);
+    return fCv.wait_for(lock, std::chrono::seconds(10), [&] { return fEntered; });
+  }
+  void Release() {
+    std::lock_guard lock(fLock);
+    fRelease = true;
+    fCv.notify_all();
+  }
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fCv;
+  bool fEntered = false;
+  bool fRelease = false;
+};
+
+}  // namespace
+
+// Removing a provider must neither wait for a message another thread is writing through it
+// nor free it under that message: the message keeps it until it is done.
+TEST(LogProviders, RemovalDuringAMessageReturnsAtOnceAndTheMessageKeepsTheProvider) {
+  TLogRQBase log;
+  log.SetLogInitInitialized(true);
+  auto provider = std::make_shared<TBlockingProvider>();
+  std::weak_ptr<TBlockingProvider> alive = provider;
+  log.LogProviderAdd(provider);
+  std::thread writer([&] { log.Log(nullptr, 0, "in flight"); });
+  ASSERT_TRUE(provider->WaitEntered());
+  TBlockingProvider* raw = provider.get();
+  provider.reset();  // only the log and the message in flight hold it now
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(log.LogProviderRemove(raw));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_FALSE(alive.expired());  // still in use by the writer
+  EXPECT_EQ(log.Providers()->size(), 0u);
+
+  raw->Release();
+  writer.join();
+  EXPECT_TRUE(alive.expired());  // freed by its last user, the finished message
 }
 
 TEST(AppLogTest, EntryPointsAreSafeBeforeDuringAndAfterTheLog) {
@@ -229,9 +289,9 @@ TEST(AppLogTest, EntryPointsAreSafeBeforeDuringAndAfterTheLog) {
   EXPECT_FALSE(AppLogExists());
   TLogRQBase& log = AppLogCreate();
   EXPECT_EQ(&log, &AppLogCreate());
-  auto* p = new TCaptureProvider();
+  auto p = std::make_shared<TCaptureProvider>();
   p->SetLevel(9);
-  AppLogAddProvider(p, true);
+  AppLogAddProvider(p);
   AppLog(nullptr, 0, "off until initialized");
   AppLogSetInitialized(true);
   std::atomic<bool> stop{false};

@@ -151,11 +151,11 @@ TEST_F(SysLogTest, DatagramCarriesTheFileLineAndLevelsFollowLogToFileLevel) {
 TEST_F(SysLogTest, ContentOptions) {
   TUdpReceiver rx;
   TLogRQBase log;
-  auto* p = new TLogProviderSysLog();
+  auto p = std::make_shared<TLogProviderSysLog>();
   p->SetHostAddress("127.0.0.1:" + std::to_string(rx.Port()));
   p->SetLevel(3);
   p->SetAppName("App");
-  log.LogProviderAdd(p, true);
+  log.LogProviderAdd(p);
   log.SetLogInitInitialized(true);
   log.Log(nullptr, 105, "a");
   EXPECT_THAT(rx.Receive(), ::testing::EndsWith(" App " + std::to_string(::getpid()) +
@@ -171,8 +171,8 @@ TEST_F(SysLogTest, FailedSendPausesOneMinuteWithoutTouchingTheFileLog) {
   std::string ini = "[General]\r\nLogToFileLevel=3\r\nsysloghost=127.0.0.1:0\r\n";
   InitLogFromIni(*IniFrom(ini), lifFileProvider, cdpApp_Log, "");
   TLogProviderSysLog* sys = nullptr;
-  for (const auto& e : *AppLogCreate().Providers())
-    if (auto* s = dynamic_cast<TLogProviderSysLog*>(e.Provider.get())) sys = s;
+  for (const auto& provider : *AppLogCreate().Providers())
+    if (auto* s = dynamic_cast<TLogProviderSysLog*>(provider.get())) sys = s;
   ASSERT_NE(sys, nullptr);
   sys->SetTickSource(clock.TickFn());
   AppLog(nullptr, 0, "first");
@@ -198,8 +198,8 @@ TEST_F(SysLogTest, WithoutSyslogHostThereIsNoSyslogProviderAndDefaultsKeepTheFil
   InitLogFromIni(*IniFrom(ini), lifFileProvider, cdpApp_Log, "");
   auto list = AppLogCreate().Providers();
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_NE(dynamic_cast<TLogProviderFile*>((*list)[0].Provider.get()), nullptr);
-  EXPECT_EQ((*list)[0].Provider->Level(), 0);
+  EXPECT_NE(dynamic_cast<TLogProviderFile*>((*list)[0].get()), nullptr);
+  EXPECT_EQ((*list)[0]->Level(), 0);
   EXPECT_EQ(LogDir(), fDir.Str() + "Log/");
   AppLog(nullptr, 105, "x");
   AppLogP(nullptr, 0, "y");

@@ -52,6 +52,12 @@ class TcpServerTest : public ::testing::Test {
     };
   }
 
+  // The server stops (joining its threads) before the fields its handler writes go.
+  void TearDown() override {
+    server.TrySetActive(false);
+    ui.Drain();
+  }
+
   tcp::socket Connect(const char* address = "127.0.0.1") {
     tcp::socket s(ioc);
     s.connect(tcp::endpoint(asio::ip::make_address(address), port));

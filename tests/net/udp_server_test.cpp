@@ -36,6 +36,12 @@ class UdpServerTest : public ::testing::Test {
     };
   }
 
+  // The server stops (joining its threads) before the fields its handler writes go.
+  void TearDown() override {
+    server.TrySetActive(false);
+    ui.Drain();
+  }
+
   size_t Count() {
     std::lock_guard lock(mutex);
     return received.size();
