@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/display_servers.h"
-#include "app/media_page_rule.h"
 #include "app/display_update_queue.h"
+#include "app/media_page_rule.h"
 #include "app/pole_text.h"
 #include "infra/app_log.h"
 

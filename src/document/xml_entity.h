@@ -45,7 +45,7 @@ class TXmlEntityProc {
 
  protected:
   // eetXMLCustom: whether the unit is replaced. The base selects none.
-  virtual bool CustomSelectsUnit(char32_t unit) const { return false; }
+  virtual bool CustomSelectsUnit(char32_t /*unit*/) const { return false; }
 };
 
 // One-shot escaping with the given mode and options.

@@ -74,7 +74,7 @@ void TXMLLoaderCustom::GetXMLRaw(TDataSender* aXmlSender, TXMLGetXmlData1& aXmlG
   OnGetXMLData(aXmlSender, aXmlGetData);
 }
 
-void TXMLLoaderCustom::FinishXML(TDataSender* aXmlSender, TXMLGetXmlData1& aXmlGetData,
+void TXMLLoaderCustom::FinishXML(TDataSender* /*aXmlSender*/, TXMLGetXmlData1& aXmlGetData,
                                  std::string& result, TXmlGetOpts aXmlGetOpts) {
   const TXmlGetRawOpts raw = aXmlGetData.XmlGetRawOpts;
   if (raw.Has(xgroSkip) || (raw.Has(xgroSkipIfEmpty) && !aXmlGetData.HasDataSet())) {

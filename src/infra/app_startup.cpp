@@ -41,7 +41,10 @@ std::string SeparatorText(const char* sep) {
     std::snprintf(buf, sizeof buf, "0x%04X", c);
     return buf;
   }
-  return "\"" + std::string(sep) + "\"";
+  std::string quoted = "\"";
+  quoted += sep;
+  quoted += '"';
+  return quoted;
 }
 
 bool NumberFormatIsFixed() {

@@ -118,9 +118,9 @@ class TFormLoaderCustom {
   static bool IsRectVisible(const TFormRect& r, const std::vector<TFormRect>& workAreas);
 
  protected:
-  virtual void DoAfterLoad(TMemIniFileComments& ini, IFormPlacement& form,
-                           TLoadFormOptions options) {}
-  virtual void DoAfterSave(TMemIniFileComments& ini, IFormPlacement& form) {}
+  virtual void DoAfterLoad(TMemIniFileComments& /*ini*/, IFormPlacement& /*form*/,
+                           TLoadFormOptions /*options*/) {}
+  virtual void DoAfterSave(TMemIniFileComments& /*ini*/, IFormPlacement& /*form*/) {}
 };
 
 // The loader the display uses; it adds nothing.

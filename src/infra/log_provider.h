@@ -37,7 +37,7 @@ class TLogProviderBase {
   // Writes one formatted message (rt.LDRTO_FinalText). Called without the provider's state
   // lock; implementations lock their own output.
   virtual void WriteLog(const TLogData& data, TLogDataRT& rt) = 0;
-  virtual void ProviderAction(TLogProviderAction action) {}
+  virtual void ProviderAction(TLogProviderAction /*action*/) {}
   virtual void ResetCachedLineLength() {}
   // Whether skipped messages (protected bit 0) need their formatted line.
   virtual bool WantsSkippedText() const { return false; }

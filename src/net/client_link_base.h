@@ -72,7 +72,7 @@ class TNetClientBaseCommonRQ : public TNetBaseIPRQConnectionInfo {
   virtual bool ReadRaw(int64_t count, TBytes& data, int32_t timeout, int32_t& errNr,
                        int64_t& readCount) = 0;
   virtual void RefreshConnectionInfo() = 0;
-  virtual void ReadTimeoutChanged(int32_t value) {}
+  virtual void ReadTimeoutChanged(int32_t /*value*/) {}
 
   int32_t fReadTimeoutClient = -1;
   bool fCanCallOnClose = true;

@@ -127,7 +127,7 @@ class TTCPServerRQBaseIndy : public TNetServerBaseRQCnt {
 
  protected:
   void PortChanged() override;
-  void PrepareBindings(bool clear) override {}
+  void PrepareBindings(bool /*clear*/) override {}
   void ApplyActive(bool value, bool raiseErrors) override;
   bool QueryActive() override { return fServer.Active(); }
   int32_t CountClients() override { return fServer.ClientCount(); }

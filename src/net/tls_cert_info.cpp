@@ -43,7 +43,7 @@ std::time_t AsnTimeToUtc(const ASN1_TIME* t) {
 std::string FormatLocalDateTime(std::time_t t) {
   struct tm lt {};
   localtime_r(&t, &lt);
-  char buf[32];
+  char buf[64];  // room for any int, so nothing is cut
   std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d", lt.tm_mday, lt.tm_mon + 1,
                 lt.tm_year + 1900, lt.tm_hour, lt.tm_min);
   return buf;

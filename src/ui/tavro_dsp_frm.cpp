@@ -516,7 +516,7 @@ bool TTavroDspFrm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TTavroDspFrm::ControlMouseDown(QWidget* area, QMouseEvent* event) {
+void TTavroDspFrm::ControlMouseDown(QWidget* /*area*/, QMouseEvent* event) {
   // The press point in the area's own coordinates is compared with the buttons' rectangles
   // in window coordinates, so a press anywhere whose local point falls there shows them.
   if (!tavdsputils || tavdsputils->IsOpen()) return;  // none after FormDestroy
