@@ -151,7 +151,6 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   d.HTTP.SetHttpEndPoint(kHttpEndPoint);
   d.HTTP.SetEndpointMode(emExact);
   d.HTTP.SetSCMaxConnections(kHttpMaxConnections);
-  d.HTTP.SCUiHandOver = &d.HttpHandOver;
   d.HTTP.OnServerClientRecSendData = [&d](TSCServerClient&, THTTPRequestInfo& request,
                                           THTTPResponseInfo& response) {
     d.HTTPCServerClientRecSendData(request, response);
