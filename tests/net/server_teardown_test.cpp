@@ -15,7 +15,7 @@
 #include "net/http_server.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
-#include "net/ui_hand_over.h"
+#include "infra/ui_hand_over.h"
 #include "net_test_util.h"
 
 namespace {
