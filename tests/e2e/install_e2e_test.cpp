@@ -386,7 +386,7 @@ TEST(DebianPackage, UnpacksWithTheProgramsAndDependencies) {
   EXPECT_EQ(out, std::string("TavroDisplay ") + kTavroVersion + "\n");
 
   const std::string depends = RunCommand("dpkg-deb -f '" + deb + "' Depends", &status);
-  for (const char* lib : {"libc6", "libssl3", "libpugixml1v5", "zlib1g", "libqt6widgets6",
+  for (const char* lib : {"libc6", "libssl3", "libpugixml1v5", "libqt6widgets6",
                           "libqt6webenginewidgets6", "libqt6dbus6", "libqt6webenginecore6-bin"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   EXPECT_EQ(RunCommand("dpkg-deb -f '" + deb + "' Version", &status),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -25,3 +26,13 @@ class TQtAppEnvironment : public ::testing::Environment {
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
 }  // namespace
+
+// Our own main (the linker then leaves gtest_main's out): the application and the web engine's
+// threads live until the process ends, and a normal exit could wait on them after the results
+// were printed; leave at once with the result instead.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
+}
