@@ -9,13 +9,14 @@
 
 #include "fuzz_support.h"
 #include "infra/exception_base.h"
+#include "infra/tavro_protocol.h"
 #include "net/security_file.h"
 #include "net/security_file_codec.h"
 #include "net/security_file_summary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = fuzz::AsText(data, size);
-  const std::string path = fuzz::TempDir() + "/" + std::string(kSecurityXmlFileName);
+  const std::string path = fuzz::TempDir() + "/" + std::string(kSecurityFileName);
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(input.data(), input.size());
 
   // A fixed moment keeps the run repeatable.
