@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "infra/ui_dispatcher.h"
+#include "infra/ui_hand_over.h"
 #include "net/http_server.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
-#include "infra/ui_hand_over.h"
 #include "net_test_util.h"
 
 namespace {
