@@ -113,6 +113,42 @@ TEST_F(SecurityFileToolTest, UsageAndFailureExitCodes) {
   EXPECT_FALSE(fs::exists(fDir.File("bad.wrx")));
 }
 
+// The command line as it has always been read: "--name value" only, no "--", a value option
+// once, "-x" a file name; the first mistake on the line is the one told.
+TEST_F(SecurityFileToolTest, OptionSyntaxCorners) {
+  const std::string good = MakeSecurityFile(fDir, ServerPair());
+  struct TCase {
+    std::string args;
+    int rc;
+    const char* says;
+  };
+  const TCase cases[] = {
+      {"create --out=x", 2, "create: unknown option --out=x\n"},
+      {"selfsigned --cn localhost --days=10", 2, "unknown option --days=10\n"},
+      {"create --force=yes", 2, "unknown option --force=yes\n"},
+      {"info -- " + good, 2, "info: unknown option --\n"},
+      {"create --out a --out b", 2, "option --out given twice\n"},
+      {"create --cert", 2, "option --cert needs a value\n"},
+      {"create --bogus --cert", 2, "unknown option --bogus\n"},
+      {"create --cert a --cert b --bogus", 2, "option --cert given twice\n"},
+      {"create --cert --help", 2, "missing --key\n"},  // "--help" is the value here
+      {"create -hx", 2, "unexpected argument -hx\n"},
+      {"info -x", 1, "SecurityXMLFile not found -x"},  // a file name, not an option
+      {"info " + good + " -h", 0, "Usage: tavro-secfile info FILE\n"},
+      {"info --help --bogus", 2, "unknown option --bogus\n"},
+      {"selfsigned --cn localhost --days -5", 2, "--days must be a whole number"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(Tool(c.args, &out), c.rc) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+  }
+  // Flags may repeat.
+  std::string out;
+  EXPECT_EQ(Tool("export --force " + good + " --out-dir " + fDir.File("pem") + " --force", &out), 0)
+      << out;
+}
+
 TEST_F(SecurityFileToolTest, ExportCreatesTheFolder) {
   const std::string file = MakeSecurityFile(fDir, ServerPair());
   const std::string dir = fDir.File("new/certs");

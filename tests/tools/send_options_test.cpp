@@ -150,6 +150,86 @@ TEST(SendArgs, TextDefaultsAndHostForms) {
   EXPECT_DOUBLE_EQ(o.timeoutSeconds, 0.25);
 }
 
+// Corners of the syntax that a parser library could read differently; each row is what
+// tavro-send has always done with it.
+TEST(SendArgs, OptionSyntaxCorners) {
+  struct LinesCase {
+    std::vector<std::string> opts;  // after "doc h --code 123-456"
+    std::vector<std::string> lines;
+  };
+  const LinesCase linesCases[] = {
+      {{"--line=A", "--line", "B"}, {"A", "B"}},     // both spellings, in order
+      {{"--line=", "--line", "B"}, {"", "B"}},       // an empty inline value is a value
+      {{"--line", "--len"}, {"--len"}},              // the next argument, whatever it looks like
+      {{"--line", "-5"}, {"-5"}},                    // a negative number as a value
+      {{"--line", "--"}, {"--"}},                    // "--" as a value
+      {{"--line=a=b", "--line=-x"}, {"a=b", "-x"}},  // only the first "=" splits
+      {{"--line", "[a,b]", "--line=a,b"}, {"[a,b]", "a,b"}},  // no list syntax
+      {{"--line={}", "--line", "\x01"}, {"{}", "\x01"}},
+  };
+  for (const auto& c : linesCases) {
+    std::vector<std::string> args = {"doc", "h", "--code", "123-456"};
+    args.insert(args.end(), c.opts.begin(), c.opts.end());
+    EXPECT_EQ(ParseSendArgs(args).doc.lines, c.lines) << c.opts[0] << " " << c.opts.back();
+  }
+
+  struct TextsCase {
+    std::vector<std::string> args;  // after "text"
+    std::vector<std::string> texts;
+  };
+  const TextsCase textsCases[] = {
+      {{"h", "--", "-5,00", "--", "x"}, {"-5,00", "--", "x"}},  // a second "--" is a text
+      {{"--", "h", "x"}, {"x"}},
+      {{"h", "x", "--", "--help"}, {"x", "--help"}},  // no help after "--"
+      {{"h", "-", "x"}, {"-", "x"}},                  // a lone "-" is a text
+      {{"h", "doc", "help"}, {"doc", "help"}},        // command names are texts here
+  };
+  for (const auto& c : textsCases) {
+    std::vector<std::string> args = {"text"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(ParseSendArgs(args).texts, c.texts) << c.args[0] << " " << c.args.back();
+  }
+
+  // Given twice: the last one counts.
+  EXPECT_EQ(ParseSendArgs({"doc", "h", "--code", "111-222", "--code=123-456"}).doc.code, "123-456");
+  EXPECT_DOUBLE_EQ(
+      ParseSendArgs({"text", "--timeout=1", "h", "x", "--timeout", "2"}).timeoutSeconds, 2.0);
+  EXPECT_EQ(ParseSendArgs({"doc", "h", "--code", "123-456", "--max-lines=-1"}).doc.maxLines, -1);
+  EXPECT_EQ(ParseSendArgs({"encode", "token", "--", "123-456"}).code, "123-456");
+}
+
+TEST(SendArgs, OptionSyntaxMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"text", "h", "-5,00"}, "unknown option -5,00 for \"text\""},  // needs "--" in front
+      {{"text", "-hx", "h", "x"}, "unknown option -hx for \"text\""},
+      {{"text", "--bogus=1", "h", "x"}, "unknown option --bogus for \"text\""},
+      {{"text", "--line", "h", "x"}, "unknown option --line for \"text\""},  // a doc option
+      {{"text", "h", "x", "--raw=yes"}, "option --raw takes no value"},
+      {{"text", "h", "x", "--raw=true"}, "option --raw takes no value"},
+      {{"text", "h", "x", "--raw="}, "option --raw takes no value"},
+      {{"text", "h", "x", "--timeout"}, "option --timeout needs a value"},
+      // The first mistake on the line is the one told.
+      {{"text", "--bogus", "h", "--timeout"}, "unknown option --bogus for \"text\""},
+      {{"text", "--raw=1", "--bogus"}, "option --raw takes no value"},
+      {{"text", "--bogus", "--raw=1"}, "unknown option --bogus for \"text\""},
+      {{"text", "--udp", "--udp", "h", "x"}, "give only one of --udp, --tcp, --https"},
+      {{"doc", "h", "--code="}, "access code \"\" is not of the form"},
+      {{"discover", "--", "x"}, "discover takes no arguments besides options: \"x\""},
+      {{"pole", "--serial", "a", "--serial", "b", "--emulation", "epson", "A"},
+       "pole needs exactly one of --serial, --tcp, --udp"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(RunSendLine(c.args, &out, &err), kSendExitUsage) << c.message;
+    EXPECT_EQ(err.find("tavro-send: "), 0u) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.message << ": " << err;
+  }
+}
+
 TEST(SendArgs, Ipv6HostsWithAndWithoutBrackets) {
   struct Case {
     const char* arg;

@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "net/tls_selfsigned.h"
 #include "net/tls_settings.h"
 #include "secfile_util.h"
+#include "tool_args.h"
 
 namespace fs = std::filesystem;
 
@@ -122,24 +124,36 @@ struct TArgs {
   }
 };
 
-TArgs ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valueOpts,
+// This tool's command line as it has always been: no "--name=value" and no "--"; "-x" is a
+// file name, and a value option is given once.
+TArgs ParseArgs(int argc, char** argv, const std::vector<std::string>& valueOpts,
                 const std::vector<std::string>& flagOpts) {
+  std::vector<TToolOption> known;
+  for (const auto& name : valueOpts) known.push_back({name, true});
+  for (const auto& name : flagOpts) known.push_back({name, false});
+  const TToolArgsRules rules{.inlineValues = false,
+                             .endOfOptions = false,
+                             .dashIsArgument = true,
+                             .valueOnce = true,
+                             .helpOption = true};
+  TToolArgs parsed;
+  try {
+    parsed = ScanToolArgs({argv + 2, argv + argc}, known, rules);
+  } catch (const EToolArgs& e) {
+    if (e.kind == EToolArgs::TKind::tkNeedsValue)
+      throw TUsageError{"option " + e.option + " needs a value"};
+    if (e.kind == EToolArgs::TKind::tkTwice)
+      throw TUsageError{"option " + e.option + " given twice"};
+    throw TUsageError{"unknown option " + e.option};
+  }
   TArgs a;
-  for (int i = first; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      a.help = true;
-    } else if (std::find(valueOpts.begin(), valueOpts.end(), arg) != valueOpts.end()) {
-      if (i + 1 >= argc) throw TUsageError{"option " + arg + " needs a value"};
-      if (a.values.count(arg)) throw TUsageError{"option " + arg + " given twice"};
-      a.values[arg] = argv[++i];
-    } else if (std::find(flagOpts.begin(), flagOpts.end(), arg) != flagOpts.end()) {
-      a.flags.push_back(arg);
-    } else if (arg.rfind("--", 0) == 0) {
-      throw TUsageError{"unknown option " + arg};
-    } else {
-      a.positional.push_back(arg);
-    }
+  a.help = parsed.help;
+  a.positional = std::move(parsed.positional);
+  for (auto& [name, value] : parsed.options) {
+    if (std::find(flagOpts.begin(), flagOpts.end(), name) != flagOpts.end())
+      a.flags.push_back(name);
+    else
+      a.values[name] = std::move(value);
   }
   return a;
 }
@@ -219,7 +233,7 @@ std::string CrLfToLf(std::string text) {
 
 int CmdCreate(int argc, char** argv) {
   TArgs a =
-      ParseArgs(argc, argv, 2, {"--cert", "--key", "--ca", "--description", "--out"}, {"--force"});
+      ParseArgs(argc, argv, {"--cert", "--key", "--ca", "--description", "--out"}, {"--force"});
   if (a.help) {
     std::cout << kCreateHelp;
     return kExitOk;
@@ -259,7 +273,7 @@ std::string ReadSecurityText(const std::string& file) {
 }
 
 int CmdExport(int argc, char** argv) {
-  TArgs a = ParseArgs(argc, argv, 2, {"--out-dir"}, {"--force"});
+  TArgs a = ParseArgs(argc, argv, {"--out-dir"}, {"--force"});
   if (a.help) {
     std::cout << kExportHelp;
     return kExitOk;
@@ -293,7 +307,7 @@ int CmdExport(int argc, char** argv) {
 }
 
 int CmdInfo(int argc, char** argv) {
-  TArgs a = ParseArgs(argc, argv, 2, {}, {});
+  TArgs a = ParseArgs(argc, argv, {}, {});
   if (a.help) {
     std::cout << kInfoHelp;
     return kExitOk;
@@ -340,7 +354,7 @@ int CmdInfo(int argc, char** argv) {
 }
 
 int CmdSelfSigned(int argc, char** argv) {
-  TArgs a = ParseArgs(argc, argv, 2, {"--cn", "--days", "--key-type", "--description", "--out"},
+  TArgs a = ParseArgs(argc, argv, {"--cn", "--days", "--key-type", "--description", "--out"},
                       {"--force"});
   if (a.help) {
     std::cout << kSelfSignedHelp;

@@ -9,184 +9,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <optional>
 
 #include "infra/code_page.h"
 #include "infra/secured_text.h"
 #include "infra/text_util.h"
 #include "send_pole.h"
+#include "tool_args.h"
 
 namespace {
 
-const char* const kGlobalHelp =
-    R"(tavro-send - talk to a TavroDisplay the way a cash register does
+using TOptTable = std::vector<TToolOption>;
 
-Usage:
-  tavro-send discover [--to ADDR] [--port 37902] [--id tavrodisplay] [--timeout S] [--json]
-  tavro-send text [--udp|--tcp] HOST[:PORT] TEXT...
-  tavro-send doc HOST[:PORT] --code CODE [--udp|--tcp|--https] --line L1 --line L2 ...
-  tavro-send encode doc --code CODE --line L1 ...
-  tavro-send encode token CODE
-  tavro-send encode code CODE
-  tavro-send pole --serial DEV|--tcp HOST[:PORT] --emulation cd5220|epson LINE1 [LINE2]
-  tavro-send --version
-
-Commands:
-  discover   ask displays for their host, mode and port (UDP 37902)
-  text       send pole-display text (Windows-1250, as a pole display expects it)
-  doc        send a secured display document over UDP, TCP or HTTPS
-  encode     print a document, a bearer token or a secured access code instead of sending
-  pole       send two lines as a register sends them to a pole display (CD5220 or Epson)
-
-Run "tavro-send COMMAND --help" for the options of a command.
-
-Access code: --code CODE is visible to every user of this computer in the process list.
-On a shared computer use --code-file FILE (the code on the file's first line) or the
-environment variable TAVRO_CODE instead; --code wins over --code-file, which wins over
-TAVRO_CODE. "encode token" and "encode code" take them in place of their CODE argument.
-
-Exit codes: 0 sent or answered, 1 no answer, refused, network or TLS failure,
-            2 bad usage (unknown option, bad value, bad access code, port out of range).
-"tavro-send --version" prints the version.
-)";
-
-const char* const kDiscoverHelp =
-    R"(Usage: tavro-send discover [options]
-
-Sends the discovery request {"net_disc":"<id>","mode":"req"} and prints every display
-that answers, one per line:  host=POS2 mode=udp port=9110 address=192.168.1.20
-
-Options:
-  --to ADDR       where to send the request (default 255.255.255.255, the local network;
-                  use 127.0.0.1 for a display on this computer)
-  --port PORT     discovery port (default 37902)
-  --id ID         discovery id (default tavrodisplay)
-  --timeout S     seconds to wait for answers (default 2)
-  --json          print the answers as one JSON array instead
-
-Exit code 0 when at least one display answered, 1 when none did.
-)";
-
-const char* const kTextHelp =
-    R"(Usage: tavro-send text [--udp|--tcp] HOST[:PORT] TEXT...
-
-Sends pole-display text, converted to Windows-1250. Each TEXT argument is one display line:
-the arguments are joined with CR LF, and a single one is sent with CR LF behind it, so the
-display does not split it in half ("Celkem 125,50 Kč" stays on line 1).
-
-Options:
-  --udp           send one UDP datagram (default)
-  --tcp           send over a TCP connection
-  --https         post the text to a display in HTTP mode (needs --code)
-  --code CODE     access code, only with --https (or --code-file FILE, or TAVRO_CODE)
-  --raw           TEXT holds C-style escapes and the arguments are sent back to back,
-                  exactly as given (no CR LF is added):
-                  \e or \x1b (ESC), \r, \n, \t, \v, \0, \\, \xHH (one or two hex digits),
-                  \a, \b, \f, \', \", \?  e.g. --raw '\x1b@HELLO\r\nWORLD'
-  --timeout S     network time-out in seconds (default 5)
-  --insecure, --cacert FILE, --server-name NAME, --key KEY: as for "doc"
-
-PORT defaults to 9110; an IPv6 HOST with a PORT goes in brackets: [::1]:9110.
-Put "--" before a TEXT that begins with "-".
-)";
-
-const char* const kDocHelp =
-    R"(Usage: tavro-send doc HOST[:PORT] --code CODE [options]
-
-Writes a secured display document and sends it (PORT defaults to 9110).
-
-Options:
-  --code CODE       access code configured on the display, e.g. 123-456 (required;
-                    shown in the process list: on shared computers use --code-file)
-  --code-file FILE  read the access code from the first line of FILE
-                    (the environment variable TAVRO_CODE is taken when neither is given)
-  --udp | --tcp | --https
-                    transport (default --udp); --https posts to /tavrodisplay/v2/ with
-                    a bearer token built from CODE and prints the status answer
-  --line TEXT       a display line (repeat: the first two are shown)
-  --len N           characters per display line the lines are formatted for
-  --item TEXT       an item line (repeat); implies --mode multi when --mode is not given
-  --item-len N      characters per item line
-  --max-lines N     maximum item lines (a hint; -1 = not given)
-  --mode M          default | multi | data | all
-  --skip-display    tell the display to leave its display band as it is
-  --skip-items      tell the display to leave its items panel as it is
-  --timeout S       network time-out in seconds (default 5)
-  --insecure        HTTPS: do not verify the display's certificate
-  --cacert FILE     HTTPS: verify the certificate against this PEM file
-                    (default: the system CA store)
-  --server-name N   HTTPS: name expected in the certificate and sent as SNI (default HOST)
-  --key KEY         secured-text key when the display overrides the built-in one:
-                    the hexadecimal value of [Security] SecuredTextKey in its ini file
-)";
-
-const char* const kEncodeHelp =
-    R"(Usage:
-  tavro-send encode doc --code CODE [--line L ...] [doc options]
-      prints the secured display document (with XML declaration) to standard output
-  tavro-send encode token CODE
-      prints a bearer token for a display in HTTP mode with access code CODE
-  tavro-send encode code CODE
-      prints the secured text of CODE, the value of SecuredHash in TavroDisplay.ini
-
-CODE may be left out when --code-file FILE or the environment variable TAVRO_CODE gives it.
-Options: --key KEY (secured-text key, see "doc --help"); "encode doc" takes the document
-options of "doc" (--line, --len, --item, --item-len, --max-lines, --mode, --skip-display,
---skip-items).
-)";
-
-const char* const kPoleHelp =
-    R"(Usage: tavro-send pole (--serial DEV | --tcp HOST[:PORT] | --udp HOST[:PORT])
-                       --emulation cd5220|epson [options] LINE1 [LINE2]
-
-Sends what a cash register sends a 2 x 20 pole display: initialise, clear, and the two
-lines (cut to 20 characters) in the commands of the chosen set. For checking a display
-that replaces a pole display, on its serial port or its TCP/UDP port (PORT defaults to 9110).
-
-Options:
-  --serial DEV         serial port, e.g. /dev/ttyUSB0 (8 data bits, no parity, 1 stop bit)
-  --baud N             serial speed (default 9600)
-  --tcp HOST[:PORT]    send over a TCP connection instead
-  --udp HOST[:PORT]    send one UDP datagram instead
-  --emulation SET      cd5220 (ESC Q A / ESC Q B) or epson (US $ x y)
-  --code-page CP       windows-1250 (default), cp437 or cp852
-  --timeout S          network time-out in seconds (default 5)
-)";
-
-// One option a command knows: a flag or an option with a value.
-struct TOptSpec {
-  bool takesValue;
-};
-
-using TOptTable = std::map<std::string, TOptSpec, std::less<>>;
-
+// What each command takes: a flag, or an option with a value.
 const TOptTable& OptionsFor(TSendCommand cmd) {
-  static const TOptTable discover{{"--to", {true}},
-                                  {"--port", {true}},
-                                  {"--id", {true}},
-                                  {"--timeout", {true}},
-                                  {"--json", {false}}};
-  static const TOptTable text{
-      {"--udp", {false}},        {"--tcp", {false}},      {"--https", {false}},
-      {"--raw", {false}},        {"--code", {true}},      {"--timeout", {true}},
-      {"--code-file", {true}},   {"--insecure", {false}}, {"--cacert", {true}},
-      {"--server-name", {true}}, {"--key", {true}}};
+  static const TOptTable discover{
+      {"--to", true}, {"--port", true}, {"--id", true}, {"--timeout", true}, {"--json", false}};
+  static const TOptTable text{{"--udp", false},        {"--tcp", false},      {"--https", false},
+                              {"--raw", false},        {"--code", true},      {"--timeout", true},
+                              {"--code-file", true},   {"--insecure", false}, {"--cacert", true},
+                              {"--server-name", true}, {"--key", true}};
   static const TOptTable encodeDoc{
-      {"--code", {true}},        {"--code-file", {true}}, {"--line", {true}},
-      {"--len", {true}},         {"--item", {true}},      {"--item-len", {true}},
-      {"--max-lines", {true}},   {"--mode", {true}},      {"--skip-display", {false}},
-      {"--skip-items", {false}}, {"--key", {true}}};
+      {"--code", true},          {"--code-file", true},   {"--line", true},      {"--len", true},
+      {"--item", true},          {"--item-len", true},    {"--max-lines", true}, {"--mode", true},
+      {"--skip-display", false}, {"--skip-items", false}, {"--key", true}};
   static const TOptTable doc = [] {
     TOptTable t = encodeDoc;
-    for (const char* flag : {"--udp", "--tcp", "--https", "--insecure"}) t[flag] = {false};
-    for (const char* opt : {"--timeout", "--cacert", "--server-name"}) t[opt] = {true};
+    t.insert(t.end(), {{"--udp", false},
+                       {"--tcp", false},
+                       {"--https", false},
+                       {"--insecure", false},
+                       {"--timeout", true},
+                       {"--cacert", true},
+                       {"--server-name", true}});
     return t;
   }();
-  static const TOptTable encodeCode{{"--key", {true}}, {"--code-file", {true}}};
-  static const TOptTable pole{{"--serial", {true}},    {"--tcp", {true}},  {"--udp", {true}},
-                              {"--emulation", {true}}, {"--baud", {true}}, {"--code-page", {true}},
-                              {"--timeout", {true}}};
+  static const TOptTable encodeCode{{"--key", true}, {"--code-file", true}};
+  static const TOptTable pole{{"--serial", true},    {"--tcp", true},  {"--udp", true},
+                              {"--emulation", true}, {"--baud", true}, {"--code-page", true},
+                              {"--timeout", true}};
   switch (cmd) {
     case TSendCommand::scDiscover:
       return discover;
@@ -204,49 +65,23 @@ const TOptTable& OptionsFor(TSendCommand cmd) {
 }
 
 // The options given, in order, and the positional arguments.
-struct TScanned {
-  std::vector<std::pair<std::string, std::string>> options;
-  std::vector<std::string> positional;
-};
+using TScanned = TToolArgs;
 
 TScanned Scan(const std::vector<std::string>& args, size_t first, TSendCommand cmd,
               std::string_view cmdName) {
-  const TOptTable& table = OptionsFor(cmd);
-  TScanned out;
-  bool onlyPositional = false;
-  for (size_t i = first; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyPositional || a.size() < 2 || a[0] != '-') {
-      out.positional.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      onlyPositional = true;
-      continue;
-    }
-    std::string name = a;
-    std::optional<std::string> inlineValue;
-    if (size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      inlineValue = a.substr(eq + 1);
-    }
-    auto it = table.find(name);
-    if (it == table.end())
-      throw ESendUsage("unknown option " + name + " for \"" + std::string(cmdName) + "\"");
-    if (!it->second.takesValue) {
-      if (inlineValue) throw ESendUsage("option " + name + " takes no value");
-      out.options.emplace_back(name, "");
-      continue;
-    }
-    if (inlineValue) {
-      out.options.emplace_back(name, *inlineValue);
-    } else if (i + 1 < args.size()) {
-      out.options.emplace_back(name, args[++i]);
-    } else {
-      throw ESendUsage("option " + name + " needs a value");
+  try {
+    return ScanToolArgs({args.begin() + static_cast<std::ptrdiff_t>(first), args.end()},
+                        OptionsFor(cmd));
+  } catch (const EToolArgs& e) {
+    switch (e.kind) {
+      case EToolArgs::TKind::tkNoValue:
+        throw ESendUsage("option " + e.option + " takes no value");
+      case EToolArgs::TKind::tkNeedsValue:
+        throw ESendUsage("option " + e.option + " needs a value");
+      default:
+        throw ESendUsage("unknown option " + e.option + " for \"" + std::string(cmdName) + "\"");
     }
   }
-  return out;
 }
 
 int64_t ParseInt(std::string_view text, std::string_view what, int64_t lo, int64_t hi) {
@@ -458,6 +293,85 @@ bool IsIpv6Address(std::string_view text) {
   return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
 }
 
+void SetHost(std::string_view text, TSendOptions& o) {
+  THostPort hp = ParseHostPort(text, kDefaultServerPort);
+  o.host = hp.host;
+  o.port = hp.port;
+}
+
+void ApplyDiscoverOptions(const TScanned& s, TSendOptions& o) {
+  o.timeoutSeconds = 2.0;
+  for (const auto& [opt, value] : s.options) {
+    if (opt == "--to") {
+      if (value.empty()) throw ESendUsage("--to needs an address");
+      o.discoveryTo = value;
+    } else if (opt == "--port") {
+      o.discoveryPort = ParsePort(value, "--port");
+    } else if (opt == "--id") {
+      if (value.empty()) throw ESendUsage("--id must not be empty");
+      o.discoveryId = value;
+    } else if (opt == "--timeout") {
+      o.timeoutSeconds = ParseSeconds(value);
+    } else if (opt == "--json") {
+      o.json = true;
+    }
+  }
+  if (!s.positional.empty())
+    throw ESendUsage("discover takes no arguments besides options: \"" + s.positional[0] + "\"");
+}
+
+void ApplyTextOptions(const TScanned& s, TSendOptions& o) {
+  ApplyNetOptions(s, o);
+  ApplyKey(s, o);
+  bool codeOption = false;
+  for (const auto& [opt, value] : s.options) {
+    if (opt == "--raw") o.raw = true;
+    if (opt == "--code" || opt == "--code-file") codeOption = true;
+  }
+  if (o.transport == TSendTransport::stHttps) o.textCode = ResolveCode(s);
+  if (o.transport == TSendTransport::stHttps && o.textCode.empty())
+    throw ESendUsage(
+        "text --https needs --code CODE, --code-file FILE or TAVRO_CODE (the display's "
+        "access code)");
+  if (o.transport != TSendTransport::stHttps && codeOption)
+    throw ESendUsage("--code applies to text only with --https");
+  if (s.positional.empty()) throw ESendUsage("text needs HOST[:PORT] and TEXT");
+  SetHost(s.positional[0], o);
+  o.texts.assign(s.positional.begin() + 1, s.positional.end());
+  if (o.texts.empty()) throw ESendUsage("text needs at least one TEXT after the host");
+}
+
+// "encode doc", "encode token CODE", "encode code CODE".
+TSendOptions ParseEncode(const std::vector<std::string>& args) {
+  if (WantsHelp(args, 1)) return Help(TSendCommand::scEncodeDoc);
+  if (args.size() < 2) throw ESendUsage("encode needs doc, token or code (see encode --help)");
+  TSendOptions o;
+  const std::string& what = args[1];
+  if (what == "doc") {
+    o.command = TSendCommand::scEncodeDoc;
+  } else if (what == "token") {
+    o.command = TSendCommand::scEncodeToken;
+  } else if (what == "code") {
+    o.command = TSendCommand::scEncodeCode;
+  } else {
+    throw ESendUsage("encode " + what + Suggestion(what, {"doc", "token", "code"}) +
+                     ": expected encode doc, encode token or encode code");
+  }
+  TScanned s = Scan(args, 2, o.command, "encode " + what);
+  ApplyKey(s, o);
+  if (o.command == TSendCommand::scEncodeDoc) {
+    if (!s.positional.empty())
+      throw ESendUsage("encode doc takes no host or text: \"" + s.positional[0] + "\"");
+    ApplyDocOptions(s, o);
+  } else {
+    if (s.positional.size() > 1 || (s.positional.empty() && ResolveCode(s).empty()))
+      throw ESendUsage("encode " + what +
+                       " needs exactly one access code (CODE, --code-file FILE or TAVRO_CODE)");
+    o.code = s.positional.empty() ? ResolveCode(s) : ResolveCode(s, s.positional[0]);
+  }
+  return o;
+}
+
 }  // namespace
 
 bool IsValidAccessCode(std::string_view code) {
@@ -491,25 +405,6 @@ THostPort ParseHostPort(std::string_view text, uint16_t defaultPort) {
   return hp;
 }
 
-std::string SendUsage(TSendCommand command) {
-  switch (command) {
-    case TSendCommand::scDiscover:
-      return kDiscoverHelp;
-    case TSendCommand::scText:
-      return kTextHelp;
-    case TSendCommand::scDoc:
-      return kDocHelp;
-    case TSendCommand::scPole:
-      return kPoleHelp;
-    case TSendCommand::scEncodeDoc:
-    case TSendCommand::scEncodeToken:
-    case TSendCommand::scEncodeCode:
-      return kEncodeHelp;
-    default:
-      return kGlobalHelp;
-  }
-}
-
 TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
   if (args.empty()) throw ESendUsage("no command given (see tavro-send --help)");
   const std::string& name = args[0];
@@ -520,88 +415,20 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
     }
     return Help(TSendCommand::scHelp);
   }
+  if (name == "encode") return ParseEncode(args);
 
   TSendOptions o;
-  if (name == "encode") {
-    if (WantsHelp(args, 1)) return Help(TSendCommand::scEncodeDoc);
-    if (args.size() < 2) throw ESendUsage("encode needs doc, token or code (see encode --help)");
-    const std::string& what = args[1];
-    if (what == "doc") {
-      o.command = TSendCommand::scEncodeDoc;
-    } else if (what == "token") {
-      o.command = TSendCommand::scEncodeToken;
-    } else if (what == "code") {
-      o.command = TSendCommand::scEncodeCode;
-    } else {
-      throw ESendUsage("encode " + what + Suggestion(what, {"doc", "token", "code"}) +
-                       ": expected encode doc, encode token or encode code");
-    }
-    TScanned s = Scan(args, 2, o.command, "encode " + what);
-    ApplyKey(s, o);
-    if (o.command == TSendCommand::scEncodeDoc) {
-      if (!s.positional.empty())
-        throw ESendUsage("encode doc takes no host or text: \"" + s.positional[0] + "\"");
-      ApplyDocOptions(s, o);
-    } else {
-      if (s.positional.size() > 1 || (s.positional.empty() && ResolveCode(s).empty()))
-        throw ESendUsage("encode " + what +
-                         " needs exactly one access code (CODE, --code-file FILE or TAVRO_CODE)");
-      o.code = s.positional.empty() ? ResolveCode(s) : ResolveCode(s, s.positional[0]);
-    }
-    return o;
-  }
-
   o.command = CommandByName(name);
   if (WantsHelp(args, 1)) return Help(o.command);
   TScanned s = Scan(args, 1, o.command, name);
-
   switch (o.command) {
-    case TSendCommand::scDiscover: {
-      o.timeoutSeconds = 2.0;
-      for (const auto& [opt, value] : s.options) {
-        if (opt == "--to") {
-          if (value.empty()) throw ESendUsage("--to needs an address");
-          o.discoveryTo = value;
-        } else if (opt == "--port") {
-          o.discoveryPort = ParsePort(value, "--port");
-        } else if (opt == "--id") {
-          if (value.empty()) throw ESendUsage("--id must not be empty");
-          o.discoveryId = value;
-        } else if (opt == "--timeout") {
-          o.timeoutSeconds = ParseSeconds(value);
-        } else if (opt == "--json") {
-          o.json = true;
-        }
-      }
-      if (!s.positional.empty())
-        throw ESendUsage("discover takes no arguments besides options: \"" + s.positional[0] +
-                         "\"");
+    case TSendCommand::scDiscover:
+      ApplyDiscoverOptions(s, o);
       break;
-    }
-    case TSendCommand::scText: {
-      ApplyNetOptions(s, o);
-      ApplyKey(s, o);
-      bool codeOption = false;
-      for (const auto& [opt, value] : s.options) {
-        if (opt == "--raw") o.raw = true;
-        if (opt == "--code" || opt == "--code-file") codeOption = true;
-      }
-      if (o.transport == TSendTransport::stHttps) o.textCode = ResolveCode(s);
-      if (o.transport == TSendTransport::stHttps && o.textCode.empty())
-        throw ESendUsage(
-            "text --https needs --code CODE, --code-file FILE or TAVRO_CODE (the display's "
-            "access code)");
-      if (o.transport != TSendTransport::stHttps && codeOption)
-        throw ESendUsage("--code applies to text only with --https");
-      if (s.positional.empty()) throw ESendUsage("text needs HOST[:PORT] and TEXT");
-      THostPort hp = ParseHostPort(s.positional[0], kDefaultServerPort);
-      o.host = hp.host;
-      o.port = hp.port;
-      o.texts.assign(s.positional.begin() + 1, s.positional.end());
-      if (o.texts.empty()) throw ESendUsage("text needs at least one TEXT after the host");
+    case TSendCommand::scText:
+      ApplyTextOptions(s, o);
       break;
-    }
-    case TSendCommand::scDoc: {
+    case TSendCommand::scDoc:
       ApplyNetOptions(s, o);
       ApplyKey(s, o);
       ApplyDocOptions(s, o);
@@ -610,13 +437,10 @@ TSendOptions ParseSendArgs(const std::vector<std::string>& args) {
                              ? "doc needs HOST[:PORT]"
                              : "doc takes one HOST[:PORT]; use --line for texts (got \"" +
                                    s.positional.back() + "\")");
-      THostPort hp = ParseHostPort(s.positional[0], kDefaultServerPort);
-      o.host = hp.host;
-      o.port = hp.port;
+      SetHost(s.positional[0], o);
       break;
-    }
     case TSendCommand::scPole:
-      ApplyPoleOptions({s.options, s.positional}, o);
+      ApplyPoleOptions(s, o);
       break;
     default:
       break;

@@ -47,7 +47,7 @@ std::string BuildPolePayload(TSendPoleSet set, const std::vector<std::string>& l
   return p;
 }
 
-void ApplyPoleOptions(const TScannedPole& s, TSendOptions& o) {
+void ApplyPoleOptions(const TToolArgs& s, TSendOptions& o) {
   int targets = 0;
   bool setGiven = false;
   for (const auto& [name, value] : s.options) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "send_options.h"
+#include "tool_args.h"
 
 // The register's bytes for two lines: initialise, clear and write each line, in the set's
 // commands. Lines are cut to the display's 20 characters and encoded in `codePage`
@@ -14,11 +15,7 @@ std::string BuildPolePayload(TSendPoleSet set, const std::vector<std::string>& l
                              const std::string& codePage);
 
 // Applies the options of "pole" (after the command name) to `o`; raises ESendUsage.
-struct TScannedPole {
-  std::vector<std::pair<std::string, std::string>> options;
-  std::vector<std::string> positional;
-};
-void ApplyPoleOptions(const TScannedPole& s, TSendOptions& o);
+void ApplyPoleOptions(const TToolArgs& s, TSendOptions& o);
 
 // Sends the payload; raises ESendNetwork when the port or host cannot be reached.
 int RunPole(const TSendOptions& o, std::ostream& out);
