@@ -5,6 +5,10 @@
 #include <chrono>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "document/xml_parse.h"
 #include "document/xml_text.h"
 #include "infra/code_page.h"
@@ -45,19 +49,40 @@ uint32_t CrcRun(uint32_t crc, const uint8_t* p, size_t n) {
   return crc;
 }
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The first blank at or after p, or end. The 76-character lines were searched a character at
+// a time, which cost more than their CRC.
+const char* NextBlank(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), _mm_cmpeq_epi8(v, tab)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (const int mask = _mm_movemask_epi8(hit))
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && !IsBlank(*p)) ++p;
+  return p;
+}
+
 }  // namespace
 
 uint32_t SecuredElementSeed(std::string_view part1Text) {
   // Whitespace never counts, so line breaks do not change the seed: the CRC runs over the
   // stretches between blanks (the 76-character lines) without copying them.
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   uint32_t crc = 0xFFFFFFFFu;
   const char* p = part1Text.data();
   const char* const end = p + part1Text.size();
   while (p < end) {
-    while (p < end && blank(*p)) ++p;
+    while (p < end && IsBlank(*p)) ++p;
     const char* run = p;
-    while (p < end && !blank(*p)) ++p;
+    p = NextBlank(p, end);
     crc = CrcRun(crc, reinterpret_cast<const uint8_t*>(run), static_cast<size_t>(p - run));
   }
   return crc ^ 0xFFFFFFFFu;
@@ -108,6 +133,20 @@ constexpr std::array<uint8_t, 256> MakeBase64Values() {
   return t;
 }
 constexpr auto kBase64Values = MakeBase64Values();
+
+// The same values already at their place in a group's 24 bits (first character highest),
+// one table per place; bit 31 marks the characters outside the alphabet. A whole group is
+// then three ORs and one test.
+using TBase64Placed = std::array<std::array<uint32_t, 256>, 4>;
+constexpr TBase64Placed MakeBase64Placed() {
+  TBase64Placed t{};
+  for (size_t place = 0; place < 4; ++place)
+    for (size_t c = 0; c < 256; ++c)
+      t[place][c] =
+          kBase64Values[c] & 0x80 ? 0x80000000u : uint32_t{kBase64Values[c]} << (18 - 6 * place);
+  return t;
+}
+constexpr auto kBase64Placed = MakeBase64Placed();
 
 // XorCardScramble's key stream, eight bytes at a time: card i covers bytes i..i+3, so eight
 // positions take their own eight cards shifted in and the spill of the three before them.
@@ -208,9 +247,12 @@ bool SecuredElementDecode(std::string_view text, std::string_view rootName,
 std::string SecuredElementBase64Decode(std::string_view text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
+  // One byte more than the groups fill: a group's three bytes are stored as four.
   std::string out(n / 4 * 3 + 3, '\0');
   auto* o = reinterpret_cast<uint8_t*>(out.data());
   const auto* const t = kBase64Values.data();
+  const auto &t0 = kBase64Placed[0], &t1 = kBase64Placed[1], &t2 = kBase64Placed[2],
+             &t3 = kBase64Placed[3];
   uint32_t acc = 0;
   int have = 0;
   size_t i = 0;
@@ -218,12 +260,10 @@ std::string SecuredElementBase64Decode(std::string_view text) {
     if (have == 0) {
       // Whole groups of four alphabet characters, the bulk of every line.
       while (i + 4 <= n) {
-        const uint32_t a = t[s[i]], b = t[s[i + 1]], c = t[s[i + 2]], d = t[s[i + 3]];
-        if ((a | b | c | d) & 0x80) break;
-        const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-        o[0] = static_cast<uint8_t>(v >> 16);
-        o[1] = static_cast<uint8_t>(v >> 8);
-        o[2] = static_cast<uint8_t>(v);
+        const uint32_t v = t0[s[i]] | t1[s[i + 1]] | t2[s[i + 2]] | t3[s[i + 3]];
+        if (v & 0x80000000u) break;
+        const uint32_t be = __builtin_bswap32(v << 8);  // the three bytes first, in order
+        std::memcpy(o, &be, 4);
         o += 3;
         i += 4;
       }

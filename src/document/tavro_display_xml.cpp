@@ -11,6 +11,8 @@ constexpr const char* kOptTexts[] = {"skip_display", "skip_itemlines"};
 // Line list rule: <line index="i"> children, later duplicates win, gaps stay empty.
 void ReadLines(pugi::xml_node container, std::vector<std::string>& lines) {
   lines.clear();
+  // Room for a typical document's lines at once, instead of growing line by line.
+  if (container) lines.reserve(16);
   for (pugi::xml_node n = container.first_child(); n; n = n.next_sibling()) {
     if (n.type() != pugi::node_element || !NameIEquals(n.name(), "line")) continue;
     const pugi::xml_attribute a = XmlFindAttrib(n, "index");

@@ -6,7 +6,7 @@ bool TXMLDataEncoderSecured::PrepareData(const std::string& tagname, std::string
                                          TPrepareDirection aDirection) {
   if (aDirection == pdDecode) {
     std::string payload;
-    if (!SecuredElementDecode(xmldata, tagname, tagname, payload)) return false;
+    if (!DecodeData(tagname, xmldata, payload)) return false;
     xmldata = std::move(payload);
     return true;
   }
@@ -16,4 +16,9 @@ bool TXMLDataEncoderSecured::PrepareData(const std::string& tagname, std::string
   XmlAppendAttrib(attrs, "description", Description);
   xmldata = XmlTagRaw(tagname, element, attrs);
   return true;
+}
+
+bool TXMLDataEncoderSecured::DecodeData(const std::string& tagname, std::string_view text,
+                                        std::string& out) {
+  return SecuredElementDecode(text, tagname, tagname, out);
 }

@@ -149,8 +149,7 @@ bool TXMLLoaderCustom::SetXMLEx(TDataSender* aXmlSender, std::string_view value,
   }
   std::string decoded;
   if (fDataEncoder && !XMLClassOptions.Has(xcoIgnoreEncoder)) {
-    decoded.assign(value);
-    if (!fDataEncoder->PrepareData(fXmlRootName, decoded, pdDecode)) {
+    if (!fDataEncoder->DecodeData(fXmlRootName, value, decoded)) {
       ClearData();
       return false;
     }

@@ -28,6 +28,13 @@ class TXMLDataEncoderBase {
   // Rewrites xmldata in place; tagname is the loader's root name.
   virtual bool PrepareData(const std::string& tagname, std::string& xmldata,
                            TPrepareDirection aDirection) = 0;
+  // The decode direction from a text it does not own into out; the same result as
+  // PrepareData(tagname, out = text, pdDecode). An encoder that reads its input in place
+  // spares the copy of every received text.
+  virtual bool DecodeData(const std::string& tagname, std::string_view text, std::string& out) {
+    out.assign(text);
+    return PrepareData(tagname, out, pdDecode);
+  }
 };
 
 enum TXMLClassOption : uint8_t {

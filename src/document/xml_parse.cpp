@@ -35,26 +35,37 @@ constexpr std::array<bool, 256> MakeSpecial() {
 }
 constexpr auto kSpecial = MakeSpecial();
 
+// Whether the byte at s[k] starts something CheckCharacters looks into: a control character
+// other than TAB, LF, CR; "<!" or "<?" (comment, CDATA, declaration); "&#" (a reference).
+// Plain tags and named entities are passed over.
+bool NeedsCheck(const char* s, size_t k, size_t n) {
+  const char c = s[k];
+  if (c == '<') return k + 1 < n && (s[k + 1] == '!' || s[k + 1] == '?');
+  if (c == '&') return k + 1 < n && s[k + 1] == '#';
+  return c != '\t' && c != '\n' && c != '\r';
+}
+
 #if defined(__SSE2__)
-// First position at or after i holding a control character other than TAB, LF, CR, or a
-// '<' or '&'; n when none. Sixteen bytes a time, exact, so line breaks cost nothing.
+// First position at or after i that NeedsCheck; n when none. Sixteen bytes a time, exact;
+// the '<', '&' and line breaks of a block are judged from its mask without loading the block
+// again, as a document has a tag every few dozen bytes and the Base64 texts a line break.
 size_t SkipPlain(const char* s, size_t i, size_t n) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i below20 = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
   const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
-  const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i ctrl = _mm_cmplt_epi8(_mm_xor_si128(v, bias), below20);
-    const __m128i allowed = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
-    const __m128i hit = _mm_or_si128(_mm_andnot_si128(allowed, ctrl),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    const __m128i hit =
+        _mm_or_si128(ctrl, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+      const size_t k = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (NeedsCheck(s, k, n)) return k;
+    }
   }
-  while (i < n && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
+  for (; i < n; ++i)
+    if (kSpecial[static_cast<unsigned char>(s[i])] && NeedsCheck(s, i, n)) return i;
+  return n;
 }
 #else
 // Whether 8 bytes may hold a control character, '<' or '&' (false positives are fine).
@@ -72,8 +83,9 @@ size_t SkipPlain(const char* s, size_t i, size_t n) {
   for (;;) {
     while (i + 8 <= n && !WordMaybeSpecial(s + i)) i += 8;
     const size_t lim = std::min(n, i + 8);
-    while (i < lim && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
-    if (i < lim || i >= n) return i;
+    for (; i < lim; ++i)
+      if (kSpecial[static_cast<unsigned char>(s[i])] && NeedsCheck(s, i, n)) return i;
+    if (i >= n) return n;
   }
 }
 #endif
@@ -90,7 +102,7 @@ void CheckCharacters(std::string_view s) {
     i = p == std::string_view::npos ? n : p + end.size();
   };
   while (i < n) {
-    // Skip the plain bytes quickly: only '<', '&' and control characters matter.
+    // Skip the plain bytes quickly: only control characters, "<!", "<?" and "&#" matter.
     i = SkipPlain(s.data(), i, n);
     if (i >= n) break;
     const auto c = static_cast<unsigned char>(s[i]);

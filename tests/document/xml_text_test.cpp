@@ -151,6 +151,57 @@ TEST(XmlParse, ExceptionsAndMessages) {
   }
 }
 
+// The character check passes over plain text sixteen bytes a time and judges tags and line
+// breaks from the block's mask: what it must find, and what it must let through, is placed at
+// every offset around those blocks.
+TEST(XmlParse, CharacterCheckAtEveryOffset) {
+  enum TWant { wOk, wParse, wEntity };
+  struct Case {
+    std::string piece;
+    TWant want;
+  };
+  const Case cases[] = {
+      {std::string(1, '\x01'), wParse},
+      {"\x1f", wParse},
+      {"\x7f", wOk},
+      {"\t\r\n", wOk},
+      {"&#1;", wEntity},
+      {"&#x1F;", wEntity},
+      {"&#65;", wOk},
+      {"&amp;", wOk},
+      {"<b/>", wOk},
+      {"<!-- \x02 -->", wParse},
+      {"<!-- &#1; -->", wOk},
+      {"<![CDATA[&#1;]]>", wOk},
+      {"<![CDATA[\x03]]>", wParse},
+      {"<?pi &#1;?>", wOk},
+      {"<b c=\"&#2;\"/>", wEntity},
+  };
+  for (const Case& c : cases)
+    for (size_t at = 0; at < 40; ++at) {
+      const std::string text =
+          "<a>" + std::string(at, 'x') + c.piece + std::string(40 - at, 'y') + "<b>z</b></a>";
+      SCOPED_TRACE(testing::PrintToString(text));
+      switch (c.want) {
+        case wOk:
+          EXPECT_NO_THROW(XmlParseText(text, {}));
+          break;
+        case wEntity:
+          EXPECT_THROW(XmlParseText(text, {}), EXmlParseExceptionEntity);
+          break;
+        case wParse:
+          try {
+            XmlParseText(text, {});
+            ADD_FAILURE() << "no exception";
+          } catch (const EXmlParseExceptionEntity&) {
+            ADD_FAILURE() << "entity exception";
+          } catch (const EXmlParseException&) {
+          }
+          break;
+      }
+    }
+}
+
 TEST(XmlParse, WhitespaceAndTextRule) {
   const char* text =
       "<r><a> <b/> </a><c>x\ny</c><d><![CDATA[p\nq]]></d><e>x<!--c-->y</e><f/><g> </g></r>";
