@@ -79,10 +79,7 @@ int main(int argc, char** argv) {
   TRecordingMessageBox messages;
   uint16_t port = 0;
   auto window = benchwin::StartUdpWindow(messages, port);
-  if (!window) {
-    std::fprintf(stderr, "the window's UDP server did not start\n");
-    return 1;
-  }
+  if (!window) return 1;
   const int rates[] = {1, 10, 100};
   const int defaults[] = {20, 100, 1000};
   int status = 0;

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <chrono>
@@ -12,45 +11,17 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_servers.h"
-#include "app/message_box.h"
 #include "bench_lines.h"
-#include "ui/tavro_dsp_frm.h"
+#include "window_bench.h"
 
 namespace {
 
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-uint16_t FreeUdpPort() {
-  asio::io_context ioc;
-  udp::socket s(ioc, udp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return s.local_endpoint().port();
-}
-
 TRecordingMessageBox gMessages;
 std::unique_ptr<TTavroDspFrm> gWindow;
 uint16_t gPort = 0;
-
-bool StartWindow() {
-  TDisplaySettings s;
-  s.TD_ServerPort = FreeUdpPort();
-  s.DiscoveryPort = FreeUdpPort();
-  gPort = s.TD_ServerPort;
-  TTavroDspFrmOptions o;
-  o.RunAppStartup = false;
-  o.MessageBox = &gMessages;
-  gWindow = std::make_unique<TTavroDspFrm>(s, o);
-  gWindow->show();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (gWindow->Controller().Servers() && gWindow->Controller().Servers()->UdpActive())
-      return true;
-  }
-  return false;
-}
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -98,12 +69,10 @@ BENCHMARK(BM_UdpDatagramToDisplayText)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchwin::PrepareQt();
   QApplication app(argc, argv);
-  if (!StartWindow()) {
-    std::fprintf(stderr, "the UDP server did not start\n");
-    return 1;
-  }
+  gWindow = benchwin::StartUdpWindow(gMessages, gPort);
+  if (!gWindow) return 1;
   benchmark::Initialize(&argc, argv);
   TBenchLineReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -17,28 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-
 #include "bench_lines.h"
+#include "https_load.h"
 #include "infra/bearer_token.h"
 #include "infra/secured_text.h"
-#include "net/security_file.h"
-#include "net/tls_selfsigned.h"
 
 extern char** environ;
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace fs = std::filesystem;
-using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using benchhttps::Clock;
+using benchhttps::FreeTcpPort;
 
 constexpr int kClients = 10;
 constexpr size_t kBodySize = 32 * 1024 * 1024;
@@ -58,32 +47,16 @@ double StatusMiB(pid_t pid, const char* key) {
   return 0;
 }
 
-uint16_t FreeTcpPort() {
-  asio::io_context ioc;
-  tcp::acceptor a(ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return a.local_endpoint().port();
-}
-
 // One POST over a fresh TLS connection; the status, 0 on a transport error.
 // `from`: the loopback address to connect from (one address may hold only half the slots).
 int Post(uint16_t port, const std::string& token, const std::string& body, int* retryAfter,
          const std::string& from = "127.0.0.1") {
   try {
-    asio::io_context ioc;
-    asio::ssl::context ctx(asio::ssl::context::tls_client);
-    ctx.set_verify_mode(asio::ssl::verify_none);
-    beast::ssl_stream<tcp::socket> s(ioc, ctx);
-    s.next_layer().open(tcp::v4());
-    s.next_layer().bind({asio::ip::make_address(from), 0});
-    s.next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
-    s.handshake(asio::ssl::stream_base::client);
-    http::request<http::string_body> req{http::verb::post, "/tavrodisplay/v2/", 11};
-    req.set(http::field::host, "127.0.0.1");
-    req.set(http::field::authorization, "Bearer " + token);
-    req.set(http::field::content_type, "application/xml; charset=utf-8");
+    benchhttps::TTlsClient client;
+    client.Connect(port, from);
+    auto& s = *client.stream;
+    benchhttps::TPost req = benchhttps::MakePost(token, body);
     req.set(http::field::expect, "100-continue");
-    req.body() = body;
-    req.content_length(body.size());
     // Head first; a display that refuses answers before "100 Continue" and no body is sent.
     http::request_serializer<http::string_body> sr{req};
     http::write_header(s, sr);
@@ -113,13 +86,7 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
   std::ofstream(dir / "Settings" / "TavroDisplay.ini")
       << "[Settings]\r\nServerMode=http\r\nServerPort=" << port
       << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n";
-  TTlsCertRequest cr;
-  cr.CommonName = "localhost";
-  cr.KeyType = tktEcP256;
-  const TTlsKeyPair pair = MakeTlsCertificate(cr);
-  std::string xml;
-  TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-  std::ofstream(dir / "Settings" / std::string(kSecurityFileName)) << xml;
+  benchhttps::WriteSecurityFile(dir / "Settings", tktEcP256);
 
   const std::string exe = (dir / "TavroDisplay").string();
   std::string disc = "-discport=" + std::to_string(FreeTcpPort());

@@ -59,12 +59,6 @@ double MedianMs(std::vector<int64_t> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2] / 1e6;
 }
-
-uint16_t FreeUdpPort() {
-  asio::io_context ioc;
-  udp::socket s(ioc, udp::endpoint(udp::v4(), 0));
-  return s.local_endpoint().port();
-}
 }  // namespace
 
 // UDP receive-buffer drops of the whole machine so far (/proc/net/snmp RcvbufErrors).
@@ -86,20 +80,17 @@ static int RunWindowBurst(int count) {
   TRecordingMessageBox messages;
   uint16_t port = 0;
   auto window = benchwin::StartUdpWindow(messages, port);
-  if (!window) {
-    std::fprintf(stderr, "the window's UDP server did not start\n");
-    return 1;
-  }
+  if (!window) return 1;
   const QString lastText = QString("BURST %1\nCELKEM 12.50").arg(count - 1);
   bool shown = false;
   Clock::time_point shownAt;
-  benchwin::TPaintProbe probe(window->DisplayLabel(),
-                              [&](const QString& text, Clock::time_point end) {
-                                if (!shown && text == lastText) {
-                                  shown = true;
-                                  shownAt = end;
-                                }
-                              });
+  auto probe = std::make_unique<benchwin::TPaintProbe>(
+      window->DisplayLabel(), [&](const QString& text, Clock::time_point end) {
+        if (!shown && text == lastText) {
+          shown = true;
+          shownAt = end;
+        }
+      });
   const long long dropsBefore = UdpRcvbufErrors();
   std::atomic<int64_t> lastSendNs{0};
   std::thread sender([&] {
@@ -115,6 +106,7 @@ static int RunWindowBurst(int count) {
   benchwin::RunLoopUntil([&] { return shown; }, std::chrono::seconds(20));
   sender.join();
   const long long drops = UdpRcvbufErrors() - dropsBefore;
+  probe.reset();  // before the window: it watches the window's label
   window.reset();
   if (!shown) {
     std::fprintf(stderr, "the last text was not shown within 20 s\n");
@@ -139,7 +131,7 @@ static int RunServerBurst() {
   TUDPServerRQ server(&ui);
   server.DisableLogEvents();
   server.SetServerBufferSize(66760);
-  server.SetPortInt(FreeUdpPort());
+  server.SetPortInt(benchwin::FreeUdpPort());
   std::atomic<int> arrived{0};
   std::vector<int64_t> endToEnd;
   endToEnd.reserve(kCount);

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <boost/asio.hpp>
 #include <chrono>
@@ -40,7 +41,8 @@ inline uint16_t FreeUdpPort() {
   return s.local_endpoint().port();
 }
 
-// A window serving UDP on a free port; null when the server did not come up within 5 s.
+// A window serving UDP on a free port; null (and said on stderr) when the server did not come
+// up within 5 s.
 inline std::unique_ptr<TTavroDspFrm> StartUdpWindow(TMessageBoxService& messages, uint16_t& port) {
   TDisplaySettings s;
   s.TD_ServerPort = FreeUdpPort();
@@ -57,6 +59,7 @@ inline std::unique_ptr<TTavroDspFrm> StartUdpWindow(TMessageBoxService& messages
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (w->Controller().Servers() && w->Controller().Servers()->UdpActive()) return w;
   }
+  std::fprintf(stderr, "the window's UDP server did not start\n");
   return nullptr;
 }
 
@@ -69,19 +72,22 @@ class TPaintProbe : public QObject {
   TPaintProbe(QLabel* label, TPainted painted) : fLabel(label), fPainted(std::move(painted)) {
     fLabel->installEventFilter(this);
   }
-  ~TPaintProbe() override { fLabel->removeEventFilter(this); }
+  // The label may already be gone with its window.
+  ~TPaintProbe() override {
+    if (fLabel) fLabel->removeEventFilter(this);
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != fLabel || event->type() != QEvent::Paint || fInside) return false;
+    if (watched != fLabel.data() || event->type() != QEvent::Paint || fInside) return false;
     fInside = true;
-    static_cast<QObject*>(fLabel)->event(event);  // the label's own paint, now
+    static_cast<QObject*>(fLabel.data())->event(event);  // the label's own paint, now
     fInside = false;
     fPainted(fLabel->text(), Clock::now());
     return true;
   }
 
  private:
-  QLabel* fLabel;
+  QPointer<QLabel> fLabel;
   TPainted fPainted;
   bool fInside = false;
 };

@@ -1,11 +1,13 @@
 #include "net/http_connection.h"
 
+#include <openssl/ssl.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -133,9 +135,12 @@ void THttpConnection::Start(int nativeSocket, bool v6) {
   auto ep = sock.remote_endpoint(ec);
   if (!ec) fClient.RemotePort = ep.port();
   sock.set_option(tcp::no_delay(true), ec);  // responses are small single writes
-  if (fTlsContext)
+  if (fTlsContext) {
     fTls.emplace(std::move(sock), *fTlsContext);
-  else
+    // Asio asks OpenSSL to free its record buffers whenever they are empty, which costs two
+    // 17 KB allocations per request on a keep-alive connection; a connection keeps them.
+    SSL_clear_mode(fTls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  } else
     fPlain.emplace(std::move(sock));
   fOpen = true;
   fThread = std::thread([this] { Run(); });
@@ -150,15 +155,38 @@ void THttpConnection::Join() {
   if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id()) fThread.join();
 }
 
-beast::tcp_stream& THttpConnection::Lowest() {
-  return fTls ? beast::get_lowest_layer(*fTls) : *fPlain;
+THttpConnection::TSocket& THttpConnection::Lowest() {
+  return fTls ? fTls->next_layer() : *fPlain;
+}
+
+void THttpConnection::ExpiresAt(TClock::time_point deadline) {
+  fDeadline = deadline;
+  // A timer due at or before the deadline looks again when it fires.
+  if (fTimerAt > deadline) ArmDeadlineTimer(deadline);
+}
+
+void THttpConnection::ArmDeadlineTimer(TClock::time_point at) {
+  fTimerAt = at;
+  const unsigned generation = ++fTimerGeneration;
+  fDeadlineTimer.expires_at(at);
+  fDeadlineTimer.async_wait([this, generation](const boost::system::error_code& ec) {
+    if (ec || generation != fTimerGeneration) return;  // re-armed or cancelled
+    fTimerAt = TClock::time_point::max();
+    if (fDeadline == TClock::time_point::max()) return;
+    if (TClock::now() < fDeadline) {
+      ArmDeadlineTimer(fDeadline);
+      return;
+    }
+    fTimedOut = true;
+    CloseNow();
+  });
 }
 
 namespace {
 // OpenSSL's reason ("wrong version number" for plain HTTP, "no shared cipher", ...), or the
 // socket's ("end of stream" for a client that gave up).
-std::string HandshakeFailureText(const boost::system::error_code& ec) {
-  if (ec == asio::error::operation_aborted || ec == beast::error::timeout)
+std::string HandshakeFailureText(const boost::system::error_code& ec, bool timedOut) {
+  if (timedOut || ec == asio::error::operation_aborted || ec == beast::error::timeout)
     return "no handshake in time";
   return ec.message();
 }
@@ -166,7 +194,10 @@ std::string HandshakeFailureText(const boost::system::error_code& ec) {
 
 void THttpConnection::CloseNow() {
   boost::system::error_code ec;
-  auto& sock = Lowest().socket();
+  ++fTimerGeneration;
+  fTimerAt = TClock::time_point::max();
+  fDeadlineTimer.cancel();  // the thread's run ends with the session
+  auto& sock = Lowest();
   if (sock.is_open()) {
     sock.shutdown(tcp::socket::shutdown_both, ec);
     sock.close(ec);
@@ -190,11 +221,11 @@ asio::awaitable<void> THttpConnection::Session() {
   try {
     if (fTls) {
       // The handshake counts towards the first request head's time.
-      Lowest().expires_at(
-          std::min(fAccepted + fServer.Timeouts.Handshake, fAccepted + HeadTimeout()));
+      ExpiresAt(std::min(fAccepted + fServer.Timeouts.Handshake, fAccepted + HeadTimeout()));
       auto [ec] = co_await fTls->async_handshake(asio::ssl::stream_base::server, kTuple);
       if (ec && !fCancelled)
-        fServer.Refused(fClient.RemoteIP, "TLS handshake failed: " + HandshakeFailureText(ec));
+        fServer.Refused(fClient.RemoteIP,
+                        "TLS handshake failed: " + HandshakeFailureText(ec, fTimedOut));
       if (!ec && !fCancelled) co_await Serve(*fTls);
     } else {
       co_await Serve(*fPlain);
@@ -211,10 +242,10 @@ asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drai
   // kernel reset the connection, and the reset can destroy our answer before the client has
   // read it; so read and discard until the client stops (bounded by the linger time).
   // The answer said "Connection: close", so a well-behaved client closes once it has read it.
-  Lowest().expires_after(fServer.Timeouts.Linger);
+  ExpiresAfter(fServer.Timeouts.Linger);
   if constexpr (!std::is_same_v<Stream, TTlsStream>) {
     boost::system::error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.shutdown(tcp::socket::shutdown_send, ec);
   }
   if (drain) {
     std::array<char, 16384> sink;
@@ -225,7 +256,7 @@ asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drai
   }
   if constexpr (std::is_same_v<Stream, TTlsStream>) {
     // close_notify, and a bounded wait for the peer's.
-    Lowest().expires_after(std::min(fServer.Timeouts.Linger, std::chrono::milliseconds(1000)));
+    ExpiresAfter(std::min(fServer.Timeouts.Linger, std::chrono::milliseconds(1000)));
     co_await stream.async_shutdown(kTuple);
   }
   CloseNow();
@@ -283,6 +314,22 @@ http::response<http::string_body> MakeResponse(const http::request<http::string_
   return res;
 }
 
+// The response's bytes as Beast's serializer writes them, in one piece: copying a small
+// response costs less than Beast's chain of asynchronous writes over TLS.
+void SerializeResponse(http::response<http::string_body>& res, std::string& wire) {
+  wire.clear();
+  http::serializer<false, http::string_body> sr{res};
+  boost::system::error_code ec;
+  do {
+    sr.next(ec, [&](boost::system::error_code&, const auto& buffers) {
+      for (const auto b : beast::buffers_range_ref(buffers))
+        wire.append(static_cast<const char*>(b.data()), b.size());
+      sr.consume(beast::buffer_bytes(buffers));
+    });
+  } while (!ec && !sr.is_done());
+  if (ec) throw ENetBase("Cannot serialize the response: " + ec.message());
+}
+
 }  // namespace
 
 template <class Stream>
@@ -292,9 +339,9 @@ asio::awaitable<bool> THttpConnection::ReadHead(Stream& stream, beast::flat_buff
   if (buffer.size() == 0) {
     // Idle keep-alive wait for the next request's first bytes.
     if (first)
-      Lowest().expires_at(fAccepted + headTimeout);
+      ExpiresAt(fAccepted + headTimeout);
     else
-      Lowest().expires_after(fServer.Timeouts.Idle);
+      ExpiresAfter(fServer.Timeouts.Idle);
     auto [ec, n] = co_await stream.async_read_some(buffer.prepare(16384), kTuple);
     if (ec) co_return false;
     buffer.commit(n);
@@ -302,13 +349,13 @@ asio::awaitable<bool> THttpConnection::ReadHead(Stream& stream, beast::flat_buff
   parser.header_limit(kHeaderLimit);
   parser.body_limit(boost::none);  // the size test follows the other tests
   if (first)
-    Lowest().expires_at(fAccepted + headTimeout);  // from the accept, handshake included
+    ExpiresAt(fAccepted + headTimeout);  // from the accept, handshake included
   else
-    Lowest().expires_after(headTimeout);
+    ExpiresAfter(headTimeout);
   first = false;
   auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
   if (!ec) co_return true;
-  if (ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+  if (fTimedOut || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
       ec == http::error::end_of_stream || ec == asio::error::eof ||
       ec == asio::ssl::error::stream_truncated || fCancelled)
     co_return false;
@@ -319,7 +366,7 @@ asio::awaitable<bool> THttpConnection::ReadHead(Stream& stream, beast::flat_buff
                                         11};
   bad.keep_alive(false);
   bad.content_length(0);
-  Lowest().expires_after(fServer.Timeouts.Write);
+  ExpiresAfter(fServer.Timeouts.Write);
   co_await http::async_write(stream, bad, kTuple);
   co_await CloseGracefully(stream, true);
   co_return false;
@@ -379,16 +426,16 @@ asio::awaitable<THttpConnection::TBodyRead> THttpConnection::ReadBody(Stream& st
     co_return TBodyRead::OverBudget;  // before "100 Continue": the client need not send it
   auto expect = req.find(http::field::expect);
   if (expect != req.end() && AsciiIEquals(TrimControl(expect->value()), "100-continue")) {
-    Lowest().expires_after(fServer.Timeouts.Write);
+    ExpiresAfter(fServer.Timeouts.Write);
     auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(kContinue), kTuple);
     if (wec) co_return TBodyRead::Closed;
   }
   // Chunked bodies are cut off as soon as they pass the limit, and take their share of the
   // budget as they grow (what the string has allocated).
   parser.body_limit(static_cast<uint64_t>(kHttpMaxBodySize));
-  Lowest().expires_after(fServer.SCClientReadTimeout > 0
-                             ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
-                             : fServer.Timeouts.Body);
+  ExpiresAfter(fServer.SCClientReadTimeout > 0
+                   ? std::chrono::milliseconds(fServer.SCClientReadTimeout)
+                   : fServer.Timeouts.Body);
   const bool chunked = parser.chunked();
   while (!parser.is_done()) {
     auto [bec, bn] = co_await http::async_read_some(stream, buffer, parser, kTuple);
@@ -405,7 +452,7 @@ asio::awaitable<THttpConnection::TBodyRead> THttpConnection::ReadBody(Stream& st
 
 bool THttpConnection::RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs,
                                  std::string& errText) {
-  Lowest().expires_never();
+  ExpiresNever();
   try {
     if (fServer.OnServerClientRecSendData) fServer.OnServerClientRecSendData(fClient, ri, rs);
   } catch (const ENetConnClosedGracefully&) {
@@ -452,6 +499,7 @@ template <class Stream>
 asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
   const TSCServerHTTPOpts opts = fServer.SCServerHTTPOpts;
   beast::flat_buffer buffer(kReadBufferLimit);
+  std::string wire;  // the response on the wire, reused by every request
   bool first = true;
   while (!fCancelled) {
     TRequestParser parser;
@@ -525,8 +573,9 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     const bool keepAlive = opts.Has(scshoKeepAlive) && req.keep_alive() && !bodyPending &&
                            !rs.CloseConnection && !fCancelled;
     auto res = MakeResponse(req, ri, rs, keepAlive);
-    Lowest().expires_after(fServer.Timeouts.Write);
-    auto [wec, wn] = co_await http::async_write(stream, res, kTuple);
+    SerializeResponse(res, wire);
+    ExpiresAfter(fServer.Timeouts.Write);
+    auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(wire), kTuple);
     if (wec) co_return;
     // Answered: the slot may go to a new connection while this one lingers or waits.
     EndRequest();

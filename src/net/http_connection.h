@@ -11,9 +11,10 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
@@ -54,7 +55,9 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   bool TryEvict();
 
  private:
-  using TTlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+  using TSocket = boost::asio::ip::tcp::socket;
+  using TTlsStream = boost::beast::ssl_stream<TSocket>;
+  using TClock = std::chrono::steady_clock;
 
   using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
   using TRequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -85,13 +88,26 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   bool BeginRequest();
   void EndRequest();
   std::chrono::milliseconds HeadTimeout() const;
-  boost::beast::tcp_stream& Lowest();
+  TSocket& Lowest();
+  // The connection's one deadline: when it passes, the socket is closed and the pending
+  // operation fails. One timer serves every operation and is only re-armed when the
+  // deadline moves earlier than it or when it fires early (a timer per read and write
+  // costs system calls on every request).
+  void ExpiresAt(TClock::time_point deadline);
+  void ExpiresAfter(std::chrono::milliseconds d) { ExpiresAt(TClock::now() + d); }
+  void ExpiresNever() { fDeadline = TClock::time_point::max(); }
+  void ArmDeadlineTimer(TClock::time_point at);
 
   TSCServerHTTP& fServer;
   std::shared_ptr<boost::asio::ssl::context> fTlsContext;
   boost::asio::io_context fIoc{1};
   std::optional<TTlsStream> fTls;
-  std::optional<boost::beast::tcp_stream> fPlain;
+  std::optional<TSocket> fPlain;
+  boost::asio::steady_timer fDeadlineTimer{fIoc};
+  TClock::time_point fDeadline = TClock::time_point::max();
+  TClock::time_point fTimerAt = TClock::time_point::max();  // max: not armed
+  unsigned fTimerGeneration = 0;
+  bool fTimedOut = false;
   std::thread fThread;
   std::atomic<bool> fCancelled{false};
   std::atomic<bool> fOpen{false};

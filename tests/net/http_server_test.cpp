@@ -360,6 +360,19 @@ TEST_F(HttpServerTest, SilentAndSlowClientsDoNotBlockOthersAndAreDropped) {
   EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 0; }, 5s));
 }
 
+TEST_F(HttpServerTest, StalledHeadAfterAKeptAliveRequestIsDroppedAtTheHeadTimeOut) {
+  // The head's deadline is shorter than the keep-alive wait before it: it must still hold.
+  fSrv.Timeouts.RequestHead = 400ms;
+  fSrv.Timeouts.Idle = 30s;
+  Start();
+  TTlsClient client;
+  ASSERT_FALSE(client.Connect(fPort));
+  ASSERT_EQ(client.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+  std::this_thread::sleep_for(600ms);  // past the first head's deadline, within the idle wait
+  asio::write(client.Stream(), asio::buffer(std::string("POST /tavrodisplay/v2/ HTTP/1.1\r\nHo")));
+  EXPECT_TRUE(client.WaitClosed(5s));
+}
+
 TEST_F(HttpServerTest, StopClosesOpenConnectionsPromptly) {
   Start();
   std::vector<std::unique_ptr<TTlsClient>> clients;
