@@ -180,19 +180,25 @@ TEST_F(HttpServerTest, BodyLimitFromDeclaredLength) {
   EXPECT_EQ(fLog.Calls(), 0);
 }
 
+// 32 MiB through TLS: bounds wide enough for the sanitizer builds, where it takes many seconds.
+constexpr auto kBigBodyTime = 90s;
+
 TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsAccepted) {
+  fSrv.Timeouts.Body = kBigBodyTime;
   Start();
   TTlsClient c;
   ASSERT_FALSE(c.Connect(fPort));
-  EXPECT_EQ(c.Request(http::verb::post, "/tavrodisplay/v2/", Token(),
-                      std::string(static_cast<size_t>(kHttpMaxBodySize), 'z')),
-            200);
+  EXPECT_EQ(
+      c.Request(http::verb::post, "/tavrodisplay/v2/", Token(),
+                std::string(static_cast<size_t>(kHttpMaxBodySize), 'z'), nullptr, kBigBodyTime),
+      200);
   std::lock_guard l(fLog.lock);
   ASSERT_TRUE(fLog.lastBody.has_value());
   EXPECT_EQ(fLog.lastBody->size(), static_cast<size_t>(kHttpMaxBodySize));
 }
 
 TEST_F(HttpServerTest, ChunkedBodyCutOffAtTheLimit) {
+  fSrv.Timeouts.Body = kBigBodyTime;
   Start();
   TTlsClient c;
   ASSERT_FALSE(c.Connect(fPort));
@@ -209,7 +215,7 @@ TEST_F(HttpServerTest, ChunkedBodyCutOffAtTheLimit) {
   const std::string framed = "100000\r\n" + chunk + "\r\n";
   for (int i = 0; i < 33 && !ec; ++i) asio::write(c.Stream(), asio::buffer(framed), ec);
   http::response<http::string_body> res;
-  ASSERT_FALSE(c.Receive(res));
+  ASSERT_FALSE(c.Receive(res, kBigBodyTime));
   EXPECT_EQ(res.result_int(), 413);
   EXPECT_EQ(fLog.Calls(), 0);
 }

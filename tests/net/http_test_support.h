@@ -204,7 +204,8 @@ class TTlsClient {
 
   // One request/response; status 0 on a transport error.
   int Request(http::verb verb, std::string_view target, std::string_view token,
-              std::string body = {}, http::response<http::string_body>* out = nullptr) {
+              std::string body = {}, http::response<http::string_body>* out = nullptr,
+              std::chrono::milliseconds t = 10s) {
     http::request<http::string_body> req{verb, target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (!token.empty()) req.set(http::field::authorization, "Bearer " + std::string(token));
@@ -212,9 +213,9 @@ class TTlsClient {
       req.set(http::field::content_type, "application/xml; charset=utf-8");
       req.body() = std::move(body);
     }
-    if (Send(req)) return 0;
+    if (Send(req, t)) return 0;
     http::response<http::string_body> res;
-    if (Receive(res)) return 0;
+    if (Receive(res, t)) return 0;
     if (out) *out = res;
     return res.result_int();
   }
