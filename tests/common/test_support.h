@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,19 +21,32 @@
 
 namespace testsupport {
 
-// Free ports on loopback (the port is released again before use).
-inline uint16_t FreeUdpPort() {
+// Free ports (the port is released again before use). Picked at random below the kernel's
+// ephemeral range (32768 and up): a port taken from that range can be handed to another
+// test's outgoing connection before the display under test binds it.
+template <class Protocol>
+uint16_t FreePortOf() {
+  thread_local std::mt19937 rng{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(20000, 32000);
   boost::asio::io_context ioc;
-  boost::asio::ip::udp::socket s(
-      ioc, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto port = static_cast<uint16_t>(pick(rng));
+    typename Protocol::socket s(ioc);
+    boost::system::error_code ec;
+    s.open(Protocol::v4(), ec);
+    if (!ec) s.bind(typename Protocol::endpoint(boost::asio::ip::address_v4::any(), port), ec);
+    if (!ec) return port;
+  }
+  typename Protocol::socket s(ioc, typename Protocol::endpoint(Protocol::v4(), 0));
   return s.local_endpoint().port();
 }
 
+inline uint16_t FreeUdpPort() {
+  return FreePortOf<boost::asio::ip::udp>();
+}
+
 inline uint16_t FreeTcpPort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::tcp::acceptor a(
-      ioc, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return a.local_endpoint().port();
+  return FreePortOf<boost::asio::ip::tcp>();
 }
 
 // Runs a command, returns its standard output; its exit status in *status (-1 when killed).
