@@ -98,11 +98,10 @@ class InstalledTest : public ::testing::Test {
   std::string RunDisplay(const std::string& command, const std::string& ready,
                          const std::string& between, int* status,
                          bool ownSessionBus = false) const {
-    const std::string script =
-        command + " > '" + fHome + "/display.out' 2>&1 &\n" + "pid=$!\n" +
-        "for i in $(seq 300); do grep -qF '" + ready + "' '" + LogFile() +
-        "' 2>/dev/null && break; sleep 0.1; done\n" + between + "\nkill -TERM $pid\n" +
-        "wait $pid; echo exit=$?\n";
+    const std::string script = command + " > '" + fHome + "/display.out' 2>&1 &\n" + "pid=$!\n" +
+                               "for i in $(seq 300); do grep -qF '" + ready + "' '" + LogFile() +
+                               "' 2>/dev/null && break; sleep 0.1; done\n" + between +
+                               "\nkill -TERM $pid\n" + "wait $pid; echo exit=$?\n";
     if (!ownSessionBus) return Bash(script, status);
     std::ofstream(fHome + "/run.sh") << script;
     return Bash("dbus-run-session -- bash '" + fHome + "/run.sh'", status);
@@ -318,9 +317,9 @@ TEST_F(InstalledTest, NoScreenSaverServiceIsLoggedOnce) {
   if (!Have("dbus-run-session")) GTEST_SKIP() << "dbus-run-session missing";
   WriteSettings("[General]\r\nLogToFileLevel=3\r\n");
   int status = -1;
-  std::string out = RunDisplay(Env() + Bin("TavroDisplay") + " -discport=" +
-                                   std::to_string(FreeUdpPort()),
-                               "Screen saver:", "", &status, /*ownSessionBus=*/true);
+  std::string out =
+      RunDisplay(Env() + Bin("TavroDisplay") + " -discport=" + std::to_string(FreeUdpPort()),
+                 "Screen saver:", "", &status, /*ownSessionBus=*/true);
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
   const std::string log = ReadFile(LogFile());
   size_t first = log.find("no org.freedesktop.ScreenSaver service");
