@@ -96,15 +96,6 @@ int64_t ParseInt(std::string_view text, std::string_view what, int64_t lo, int64
   return v;
 }
 
-double ParseSeconds(std::string_view text) {
-  double v = 0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v) || v <= 0 || v > 3600)
-    throw ESendUsage("--timeout: expected seconds in (0, 3600], got \"" + std::string(text) + "\"");
-  return v;
-}
-
 // Hexadecimal as in the display's ini file ([Security] SecuredTextKey): up to 8 digits,
 // optionally after "0x", "$" or "x".
 uint32_t ParseKey(std::string_view text) {
@@ -373,6 +364,15 @@ TSendOptions ParseEncode(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+double ParseSeconds(std::string_view text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v) || v <= 0 || v > 3600)
+    throw ESendUsage("--timeout: expected seconds in (0, 3600], got \"" + std::string(text) + "\"");
+  return v;
+}
 
 bool IsValidAccessCode(std::string_view code) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };

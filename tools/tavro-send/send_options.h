@@ -112,3 +112,6 @@ THostPort ParseHostPort(std::string_view text, uint16_t defaultPort);
 
 // A port in 1..65535 given as decimal text; raises ESendUsage naming the option otherwise.
 uint16_t ParsePort(std::string_view text, std::string_view what);
+
+// --timeout: seconds in (0, 3600]; raises ESendUsage otherwise.
+double ParseSeconds(std::string_view text);

@@ -82,12 +82,7 @@ void ApplyPoleOptions(const TToolArgs& s, TSendOptions& o) {
                          "\"");
       o.pole.codePage = value;
     } else if (name == "--timeout") {
-      double v = 0;
-      auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-      if (value.empty() || ec != std::errc() || p != value.data() + value.size() ||
-          !std::isfinite(v) || v <= 0 || v > 3600)
-        throw ESendUsage("--timeout: expected seconds in (0, 3600], got \"" + value + "\"");
-      o.timeoutSeconds = v;
+      o.timeoutSeconds = ParseSeconds(value);
     }
   }
   if (targets != 1) throw ESendUsage("pole needs exactly one of --serial, --tcp, --udp");
