@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TAVRO_AVX2_PATH 1
+#endif
 
 #include "document/xml_parse.h"
 #include "document/xml_text.h"
@@ -150,17 +154,33 @@ constexpr auto kBase64Placed = MakeBase64Placed();
 
 // XorCardScramble's key stream, eight bytes at a time: card i covers bytes i..i+3, so eight
 // positions take their own eight cards shifted in and the spill of the three before them.
+// The bytes after the last whole eight come from Tail(), one at a time.
+constexpr uint32_t kCardM = kXorCardMultiplier;
+constexpr uint32_t kCardM8 = kCardM * kCardM * kCardM * kCardM * kCardM * kCardM * kCardM * kCardM;
+
+struct TCardKeyTail {
+  uint32_t c, p1, p2, p3;  // card i and the three before it
+  uint8_t Next() {
+    const auto key = static_cast<uint8_t>(c ^ (p1 >> 8) ^ (p2 >> 16) ^ (p3 >> 24));
+    p3 = p2;
+    p2 = p1;
+    p1 = c;
+    c *= kCardM;
+    return key;
+  }
+};
+
 class TCardKeyStream {
  public:
   explicit TCardKeyStream(uint32_t card)
       : c0(card),
-        c1(c0 * kM),
-        c2(c1 * kM),
-        c3(c2 * kM),
-        c4(c3 * kM),
-        c5(c4 * kM),
-        c6(c5 * kM),
-        c7(c6 * kM) {}
+        c1(c0 * kCardM),
+        c2(c1 * kCardM),
+        c3(c2 * kCardM),
+        c4(c3 * kCardM),
+        c5(c4 * kCardM),
+        c6(c5 * kCardM),
+        c7(c6 * kCardM) {}
   // Spelled out (no arrays, no loops) so that the cards stay in registers at -O2 too.
   uint64_t Next8() {
     using U = uint64_t;
@@ -170,32 +190,110 @@ class TCardKeyStream {
     p1 = c7;
     p2 = c6;
     p3 = c5;
-    c0 *= kM8;
-    c1 *= kM8;
-    c2 *= kM8;
-    c3 *= kM8;
-    c4 *= kM8;
-    c5 *= kM8;
-    c6 *= kM8;
-    c7 *= kM8;
+    c0 *= kCardM8;
+    c1 *= kCardM8;
+    c2 *= kCardM8;
+    c3 *= kCardM8;
+    c4 *= kCardM8;
+    c5 *= kCardM8;
+    c6 *= kCardM8;
+    c7 *= kCardM8;
     return key;
   }
-  // Byte by byte for the tail; Next8 must not follow.
-  uint8_t NextByte() {
-    const auto key = static_cast<uint8_t>(c0 ^ (p1 >> 8) ^ (p2 >> 16) ^ (p3 >> 24));
-    p3 = p2;
-    p2 = p1;
-    p1 = c0;
-    c0 *= kM;
-    return key;
-  }
+  TCardKeyTail Tail() const { return {c0, p1, p2, p3}; }
 
  private:
-  static constexpr uint32_t kM = kXorCardMultiplier;
-  static constexpr uint32_t kM8 = kM * kM * kM * kM * kM * kM * kM * kM;
   uint32_t c0, c1, c2, c3, c4, c5, c6, c7;  // cards i..i+7
   uint32_t p1 = 0, p2 = 0, p3 = 0;          // cards i-1, i-2, i-3
 };
+
+#if defined(TAVRO_AVX2_PATH)
+// Sixteen key bytes a step where the processor has AVX2 (picked at run time): cards i, i+4,
+// i+8, i+12 share a register, one 64-bit lane each, so four multiplies advance all sixteen.
+// Only a lane's low 32 bits are ever read: the products' high halves are left where they fall.
+#define TAVRO_TARGET_AVX2 __attribute__((target("avx2")))
+class TCardKeyStream16 {
+ public:
+  TAVRO_TARGET_AVX2 explicit TCardKeyStream16(uint32_t card) {
+    uint32_t c[16];
+    c[0] = card;
+    for (int k = 1; k < 16; ++k) c[k] = c[k - 1] * kCardM;
+    v0 = _mm256_set_epi64x(c[12], c[8], c[4], c[0]);
+    v1 = _mm256_set_epi64x(c[13], c[9], c[5], c[1]);
+    v2 = _mm256_set_epi64x(c[14], c[10], c[6], c[2]);
+    v3 = _mm256_set_epi64x(c[15], c[11], c[7], c[3]);
+    r1 = r2 = r3 = _mm256_setzero_si256();
+  }
+  TAVRO_TARGET_AVX2 __m128i Next16() {
+    // Lanes moved up one; the bottom lane then takes the previous step's top lane, so that
+    // m1 = [card i-1, i+3, i+7, i+11], m2 = [i-2, i+2, ...], m3 = [i-3, i+1, ...].
+    const __m256i u1 = _mm256_permute4x64_epi64(v1, _MM_SHUFFLE(2, 1, 0, 3));
+    const __m256i u2 = _mm256_permute4x64_epi64(v2, _MM_SHUFFLE(2, 1, 0, 3));
+    const __m256i u3 = _mm256_permute4x64_epi64(v3, _MM_SHUFFLE(2, 1, 0, 3));
+    const __m256i m1 = _mm256_blend_epi32(u3, r3, 0x03);
+    const __m256i m2 = _mm256_blend_epi32(u2, r2, 0x03);
+    const __m256i m3 = _mm256_blend_epi32(u1, r1, 0x03);
+    __m256i k = _mm256_xor_si256(v0, _mm256_slli_epi32(v1, 8));
+    k = _mm256_xor_si256(k, _mm256_xor_si256(_mm256_slli_epi32(v2, 16), _mm256_slli_epi32(v3, 24)));
+    k = _mm256_xor_si256(k, _mm256_xor_si256(_mm256_srli_epi32(m1, 8), _mm256_srli_epi32(m2, 16)));
+    k = _mm256_xor_si256(k, _mm256_srli_epi32(m3, 24));
+    r1 = u1;
+    r2 = u2;
+    r3 = u3;
+    const __m256i m16 = _mm256_set1_epi64x(kCardM8 * kCardM8);
+    v0 = _mm256_mul_epu32(v0, m16);
+    v1 = _mm256_mul_epu32(v1, m16);
+    v2 = _mm256_mul_epu32(v2, m16);
+    v3 = _mm256_mul_epu32(v3, m16);
+    // The lanes' low 32 bits in order: key bytes 0..15.
+    const __m256i low = _mm256_permutevar8x32_epi32(k, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    return _mm256_castsi256_si128(low);
+  }
+  TAVRO_TARGET_AVX2 TCardKeyTail Tail() const {
+    return {static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(v0))),
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(r3))),
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(r2))),
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(r1)))};
+  }
+
+ private:
+  __m256i v0, v1, v2, v3;  // cards [i, i+4, i+8, i+12], [i+1, ...], [i+2, ...], [i+3, ...]
+  __m256i r1, r2, r3;      // the previous step's u1..u3 (bottom lanes: cards i-3, i-2, i-1)
+};
+
+// Both passes sixteen bytes a step; whether every byte of the result is below 0x80.
+TAVRO_TARGET_AVX2 bool UnscrambleAvx2(uint8_t* d, size_t n, uint32_t first, uint32_t card,
+                                      uint8_t* o) {
+  TCardKeyStream16 k1(first);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(d + i);
+    _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), k1.Next16()));
+  }
+  for (TCardKeyTail t = k1.Tail(); i < n; ++i) d[i] ^= t.Next();
+  const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  __m128i high = _mm_setzero_si128();
+  TCardKeyStream16 k2(card);
+  size_t q = 0;
+  for (; q + 16 <= n; q += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16 - q));
+    const __m128i w = _mm_xor_si128(_mm_shuffle_epi8(x, reverse), k2.Next16());
+    high = _mm_or_si128(high, w);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + q), w);
+  }
+  uint8_t tailHigh = 0;
+  for (TCardKeyTail t = k2.Tail(); q < n; ++q) {
+    o[q] = d[n - 1 - q] ^ t.Next();
+    tailHigh |= o[q];
+  }
+  return _mm_movemask_epi8(high) == 0 && (tailHigh & 0x80) == 0;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 uint64_t Load64(const uint8_t* p) {
   uint64_t w;
@@ -293,7 +391,9 @@ std::string SecuredElementBase64Decode(std::string_view text) {
   return out;
 }
 
-bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out) {
+namespace {
+
+bool Unscramble(std::string& data, uint32_t card, std::string& out, bool wide) {
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   const size_t n = data.size();
   auto* d = reinterpret_cast<uint8_t*>(data.data());
@@ -307,12 +407,17 @@ bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out
   // the swapped card, so the second pass runs under the card itself. The reverse is folded
   // into the second pass, which reads the first pass's bytes from the end.
   const uint32_t first = (card >> 16) | (card << 16);
+  out.resize(n);
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+#if defined(TAVRO_AVX2_PATH)
+  if (wide && HasAvx2()) return UnscrambleAvx2(d, n, first, card, o);
+#else
+  (void)wide;
+#endif
   TCardKeyStream k1(first);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) Store64(d + i, Load64(d + i) ^ k1.Next8());
-  for (; i < n; ++i) d[i] ^= k1.NextByte();
-  out.resize(n);
-  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  for (TCardKeyTail t = k1.Tail(); i < n; ++i) d[i] ^= t.Next();
   TCardKeyStream k2(card);
   size_t q = 0;
   for (; q + 8 <= n; q += 8) {
@@ -320,9 +425,19 @@ bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out
     high |= w;
     Store64(o + q, w);
   }
-  for (; q < n; ++q) {
-    o[q] = d[n - 1 - q] ^ k2.NextByte();
+  for (TCardKeyTail t = k2.Tail(); q < n; ++q) {
+    o[q] = d[n - 1 - q] ^ t.Next();
     high |= o[q];
   }
   return (high & kHighs) == 0;
+}
+
+}  // namespace
+
+bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out) {
+  return Unscramble(data, card, out, true);
+}
+
+bool SecuredElementUnscramblePortable(std::string& data, uint32_t card, std::string& out) {
+  return Unscramble(data, card, out, false);
 }

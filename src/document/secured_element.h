@@ -42,6 +42,9 @@ std::string SecuredElementBase64Decode(std::string_view text);
 // out = data after XorCardScramble(data, card, sdDecode); data is changed on the way. Returns
 // whether every byte of out is below 0x80.
 bool SecuredElementUnscramble(std::string& data, uint32_t card, std::string& out);
+// The same without the processor-specific (AVX2) code, whatever the processor offers: the
+// tests hold both to the same results.
+bool SecuredElementUnscramblePortable(std::string& data, uint32_t card, std::string& out);
 
 // Unwraps the payload of the first data element of typeName below a root named rootName.
 // False when the root, the element or the payload is missing; malformed XML raises the

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <random>
+#include <vector>
 
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
@@ -190,31 +191,38 @@ TEST(SecuredElement, Base64DecodeMatchesLenientDecoder) {
 }
 
 // The folded decode (second pass reading the first from the end) against the shared scramble,
-// for every length around the 8-byte steps and cards with high bits, low bits and none.
+// for every length around the 8-byte steps and cards with high bits, low bits and none, then
+// random cards (the key stream runs in vector lanes, a lane mix-up shows only for some cards).
 TEST(SecuredElement, UnscrambleMatchesScramble) {
-  const uint32_t cards[] = {0u, 1u, 0x12345678u, 0xB89EE84Au, 0xFFFF0000u, 0x0000FFFFu};
+  std::vector<uint32_t> cards = {0u, 1u, 0x12345678u, 0xB89EE84Au, 0xFFFF0000u, 0x0000FFFFu};
+  std::mt19937 rng(1213);
+  for (int i = 0; i < 40; ++i) cards.push_back(static_cast<uint32_t>(rng()));
   for (uint32_t card : cards)
-    for (size_t n = 0; n < 70; ++n) {
+    for (size_t n = 0; n < 100; ++n) {
       std::string orig;
       for (size_t i = 0; i < n; ++i) orig += static_cast<char>(i * 37 + 5 + card);
       std::string expected = orig;
       XorCardScramble(expected, card, TScrambleDirection::sdDecode);
       bool expectedAscii = true;
       for (unsigned char c : expected) expectedAscii = expectedAscii && c < 0x80;
-      std::string data = orig, out;
-      const bool ascii = SecuredElementUnscramble(data, card, out);
-      ASSERT_EQ(out, expected) << "card " << card << " length " << n;
-      ASSERT_EQ(ascii, expectedAscii) << "card " << card << " length " << n;
+      for (auto unscramble : {SecuredElementUnscramble, SecuredElementUnscramblePortable}) {
+        std::string data = orig, out;
+        const bool ascii = unscramble(data, card, out);
+        ASSERT_EQ(out, expected) << "card " << card << " length " << n;
+        ASSERT_EQ(ascii, expectedAscii) << "card " << card << " length " << n;
+      }
     }
   // An all-ASCII result is seen as such, and one high byte anywhere is found.
-  for (size_t pos : {0u, 7u, 8u, 20u}) {
-    std::string plain(21, 'a');
+  for (size_t pos : {0u, 7u, 8u, 15u, 16u, 20u, 33u, 34u}) {
+    std::string plain(34, 'a');
     if (pos < plain.size()) plain[pos] = static_cast<char>(0xE1);
     std::string scrambled = plain;
     XorCardScramble(scrambled, 0x12345678u, TScrambleDirection::sdEncode);
-    std::string out;
-    EXPECT_FALSE(SecuredElementUnscramble(scrambled, 0x12345678u, out)) << pos;
-    EXPECT_EQ(out, plain);
+    for (auto unscramble : {SecuredElementUnscramble, SecuredElementUnscramblePortable}) {
+      std::string data = scrambled, out;
+      EXPECT_EQ(unscramble(data, 0x12345678u, out), pos >= plain.size()) << pos;
+      EXPECT_EQ(out, plain);
+    }
   }
 }
 
