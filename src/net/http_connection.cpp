@@ -471,6 +471,24 @@ bool THttpConnection::RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs,
 }
 
 // What an admin needs to see when a register's requests never arrive.
+// The body is done with: free it now, not when the connection next reads.
+void THttpConnection::DropBody(THTTPRequestInfo& ri, std::string& parsed, THttpBodyBudget& budget) {
+  const bool big = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},
+                            parsed.capacity()) >= kTrimAfterBodyBytes;
+  ri.PostStream.reset();
+  std::string().swap(parsed);
+  budget.Release();
+  if (big) GiveMemoryBack();
+}
+
+void THttpConnection::LogAnswer(const THTTPRequestInfo& ri, const THTTPResponseInfo& rs,
+                                const std::string& errText) {
+  std::string line = "SCServer to:" + ri.RemoteIP + " rsp: " + std::to_string(rs.ResponseNo) + " " +
+                     rs.ResponseText;
+  if (!errText.empty()) line += " (" + errText + ")";
+  fServer.Log(0, line);
+}
+
 void THttpConnection::LogRefusedAnswer(const THTTPRequestInfo& ri, int status) {
   switch (status) {
     case 400:
@@ -553,20 +571,8 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
       fServer.Refused(ri.RemoteIP, "bodies in progress over the memory budget, answered 503");
     }
     if (!handled || rs.ResponseNo == 400) LogRefusedAnswer(ri, rs.ResponseNo);
-    // The body is done with: free it now, not when the connection next reads.
-    const bool bigBody = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},
-                                  req.body().capacity()) >= kTrimAfterBodyBytes;
-    ri.PostStream.reset();
-    std::string().swap(req.body());
-    budget.Release();
-    if (bigBody) GiveMemoryBack();
-
-    if (opts.Has(scshoLogReqRespBase) && handled) {
-      std::string line = "SCServer to:" + ri.RemoteIP + " rsp: " + std::to_string(rs.ResponseNo) +
-                         " " + rs.ResponseText;
-      if (!errText.empty()) line += " (" + errText + ")";
-      fServer.Log(0, line);
-    }
+    DropBody(ri, req.body(), budget);
+    if (opts.Has(scshoLogReqRespBase) && handled) LogAnswer(ri, rs, errText);
     fClient.ARequestLink = nullptr;
     fClient.AResponseLink = nullptr;
 

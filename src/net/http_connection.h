@@ -82,6 +82,11 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   // Runs the server's handler; false when the peer has gone and nobody is left to answer.
   bool RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs, std::string& errText);
   void LogRefusedAnswer(const THTTPRequestInfo& ri, int status);
+  // Frees the request's body (the handler's copy and the parser's) and its budget share.
+  void DropBody(THTTPRequestInfo& ri, std::string& parsed, THttpBodyBudget& budget);
+  // The "SCServer to:" line of an answered request.
+  void LogAnswer(const THTTPRequestInfo& ri, const THTTPResponseInfo& rs,
+                 const std::string& errText);
   template <class Stream>
   boost::asio::awaitable<void> CloseGracefully(Stream& stream, bool drain);
   void CloseNow();
