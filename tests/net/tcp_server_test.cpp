@@ -433,6 +433,11 @@ TEST_F(TcpServerTest, CapFitsTheOpenFileLimit) {
 // Out of descriptors, accepting fails for a while: logged, never fatal, and the server
 // accepts again once descriptors are free.
 TEST_F(TcpServerTest, AcceptErrorsAtTheOpenFileLimitAreSurvived) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime needs descriptors of its own: before a type check it probes the
+  // object's memory through a pipe, and at the limit it reports a bad object that is not.
+  GTEST_SKIP() << "not under the address/undefined sanitizers (their runtime needs descriptors)";
+#endif
   ASSERT_TRUE(server.TrySetActive(true));
   Connect().close();
   ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
