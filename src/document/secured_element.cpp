@@ -17,6 +17,7 @@
 #include "document/xml_text.h"
 #include "infra/code_page.h"
 #include "infra/scramble.h"
+#include "infra/text_util.h"
 
 static_assert(std::endian::native == std::endian::little, "word loads assume little-endian");
 
@@ -53,10 +54,6 @@ uint32_t CrcRun(uint32_t crc, const uint8_t* p, size_t n) {
   return crc;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // The first blank at or after p, or end. The 76-character lines were searched a character at
 // a time, which cost more than their CRC.
 const char* NextBlank(const char* p, const char* end) {
@@ -71,7 +68,7 @@ const char* NextBlank(const char* p, const char* end) {
       return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
-  while (p < end && !IsBlank(*p)) ++p;
+  while (p < end && !IsAsciiBlank(*p)) ++p;
   return p;
 }
 
@@ -84,7 +81,7 @@ uint32_t SecuredElementSeed(std::string_view part1Text) {
   const char* p = part1Text.data();
   const char* const end = p + part1Text.size();
   while (p < end) {
-    while (p < end && IsBlank(*p)) ++p;
+    while (p < end && IsAsciiBlank(*p)) ++p;
     const char* run = p;
     p = NextBlank(p, end);
     crc = CrcRun(crc, reinterpret_cast<const uint8_t*>(run), static_cast<size_t>(p - run));

@@ -201,7 +201,7 @@ std::string ConvertForDeclaration(std::string_view text, const std::string& enco
 
 bool IsXmlBlank(std::string_view s) {
   for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    if (!IsAsciiBlank(c)) return false;
   return true;
 }
 

@@ -7,12 +7,9 @@
 #include <optional>
 
 #include "infra/code_page.h"
+#include "infra/text_util.h"
 
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 std::string StripSurroundingQuotes(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
@@ -38,12 +35,12 @@ std::vector<std::string> TCmdLineRQ::SplitCommandLine(std::string_view commandLi
   size_t pos = 0;
   const size_t n = commandLine.size();
   while (pos < n) {
-    while (pos < n && IsBlank(commandLine[pos])) ++pos;
+    while (pos < n && IsAsciiBlank(commandLine[pos])) ++pos;
     if (pos >= n) break;
     // A part runs to the next blank outside double quotes.
     const size_t start = pos;
     bool inQuotes = false;
-    while (pos < n && (inQuotes || !IsBlank(commandLine[pos]))) {
+    while (pos < n && (inQuotes || !IsAsciiBlank(commandLine[pos]))) {
       if (commandLine[pos] == '"') inQuotes = !inQuotes;
       ++pos;
     }

@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+// Space, TAB, CR or LF: the blanks of XML texts and of command lines.
+inline bool IsAsciiBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // Bytes of code 32 or below (blanks and control characters) removed from the ends.
 std::string_view TrimControl(std::string_view s);
 std::string_view TrimControlLeft(std::string_view s);
