@@ -186,8 +186,7 @@ namespace {
 // OpenSSL's reason ("wrong version number" for plain HTTP, "no shared cipher", ...), or the
 // socket's ("end of stream" for a client that gave up).
 std::string HandshakeFailureText(const boost::system::error_code& ec, bool timedOut) {
-  if (timedOut || ec == asio::error::operation_aborted || ec == beast::error::timeout)
-    return "no handshake in time";
+  if (timedOut || ec == asio::error::operation_aborted) return "no handshake in time";
   return ec.message();
 }
 }  // namespace
@@ -355,9 +354,8 @@ asio::awaitable<bool> THttpConnection::ReadHead(Stream& stream, beast::flat_buff
   first = false;
   auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
   if (!ec) co_return true;
-  if (fTimedOut || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
-      ec == http::error::end_of_stream || ec == asio::error::eof ||
-      ec == asio::ssl::error::stream_truncated || fCancelled)
+  if (fTimedOut || ec == asio::error::operation_aborted || ec == http::error::end_of_stream ||
+      ec == asio::error::eof || ec == asio::ssl::error::stream_truncated || fCancelled)
     co_return false;
   // Malformed or oversized head: answer once and close.
   http::response<http::string_body> bad{ec == http::error::header_limit
@@ -470,7 +468,6 @@ bool THttpConnection::RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs,
   return true;
 }
 
-// What an admin needs to see when a register's requests never arrive.
 // The body is done with: free it now, not when the connection next reads.
 void THttpConnection::DropBody(THTTPRequestInfo& ri, std::string& parsed, THttpBodyBudget& budget) {
   const bool big = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},
@@ -489,6 +486,7 @@ void THttpConnection::LogAnswer(const THTTPRequestInfo& ri, const THTTPResponseI
   fServer.Log(0, line);
 }
 
+// What an admin needs to see when a register's requests never arrive.
 void THttpConnection::LogRefusedAnswer(const THTTPRequestInfo& ri, int status) {
   switch (status) {
     case 400:
