@@ -196,8 +196,7 @@ TEST_F(DiscoverySocketTest, StopStartLoopLeaksNothing) {
     responder.Start();
     responder.Stop();
   }
-  EXPECT_EQ(nettest::ThreadCount(), threads);
-  EXPECT_EQ(nettest::OpenFdCount(), fds);
+  EXPECT_TRUE(nettest::ThreadsAndFdsSettleTo(threads, fds));
 }
 
 }  // namespace

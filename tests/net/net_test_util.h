@@ -2,6 +2,7 @@
 // Helpers of the network tests: free loopback ports, a log recorder, process resource counts
 // and waiting with a bound.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <boost/asio.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -97,6 +98,17 @@ inline int OpenFdCount() {
 }
 
 using testsupport::WaitFor;
+
+// After a stop has joined every thread, the kernel may still list a finished thread in
+// /proc for a moment (it leaves the thread group after waking the joiner), longer on a
+// loaded machine or under the thread sanitizer: wait, bounded, for the counts to settle.
+inline ::testing::AssertionResult ThreadsAndFdsSettleTo(int threads, int fds) {
+  if (WaitFor([&] { return ThreadCount() == threads && OpenFdCount() == fds; },
+              std::chrono::seconds(5)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ThreadCount() << " threads (expected " << threads << "), "
+                                       << OpenFdCount() << " fds (expected " << fds << ")";
+}
 
 // Receives one datagram within `ms`; false on time-out.
 inline bool ReceiveWithin(asio::ip::udp::socket& s, std::string& out, int ms) {

@@ -332,8 +332,7 @@ TEST_F(TcpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
     }
     ASSERT_TRUE(server.TrySetActive(false)) << i;
   }
-  EXPECT_EQ(nettest::ThreadCount(), threads);
-  EXPECT_EQ(nettest::OpenFdCount(), fds);
+  EXPECT_TRUE(nettest::ThreadsAndFdsSettleTo(threads, fds));
   EXPECT_EQ(inHandler.load(), 0);
 }
 
@@ -408,10 +407,7 @@ TEST_F(TcpServerTest, FinishedConnectionIsReapedAtOnce) {
     auto s = Connect();
     ASSERT_TRUE(nettest::WaitFor([&] { return nettest::ThreadCount() == threads + 1; }));
   }
-  EXPECT_TRUE(nettest::WaitFor([&] {
-    return nettest::ThreadCount() == threads && nettest::OpenFdCount() == fds;
-  })) << nettest::ThreadCount()
-      << " threads, " << nettest::OpenFdCount() << " fds";
+  EXPECT_TRUE(nettest::ThreadsAndFdsSettleTo(threads, fds));
 }
 
 // The cap never promises more connections than the open-file limit can hold.

@@ -215,8 +215,7 @@ TEST_F(UdpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
     if (i % 10 == 0) SendV4("x");
     ASSERT_TRUE(server.TrySetActive(false)) << i;
   }
-  EXPECT_EQ(nettest::ThreadCount(), threads);
-  EXPECT_EQ(nettest::OpenFdCount(), fds);
+  EXPECT_TRUE(nettest::ThreadsAndFdsSettleTo(threads, fds));
 }
 
 TEST(UdpServerBindings, DefaultBindingsFollowPort) {
