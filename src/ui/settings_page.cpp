@@ -200,6 +200,8 @@ void TSettingsPage::BuildRows() {
   connect(swtchServerMode, &QAbstractButton::toggled, this, [this] { swtchDesignModeSwitch(); });
 
   auto* codeBox = new QWidget(lstSet);
+  // No wider than field and pencil, so on a wide screen both stay at the right edge.
+  codeBox->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   auto* codeLayout = new QHBoxLayout(codeBox);
   codeLayout->setContentsMargins(0, 0, 0, 0);
   edtServerSecurityCode = new QLineEdit(codeBox);

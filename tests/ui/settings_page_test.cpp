@@ -286,6 +286,23 @@ TEST_F(SettingsPageTest, BackButtonLiesClearOfTheCornerButtons) {
   EXPECT_TRUE(frm->CornerButtonsShown());
 }
 
+// On a wide screen the access code and its pencil keep to the right edge with the other
+// controls instead of floating in the middle of their row.
+TEST_F(SettingsPageTest, AccessCodeControlsKeepToTheRightEdgeOnAWideWindow) {
+  WriteUdp(true);
+  Create();
+  frm->resize(1920, 1080);
+  Open();
+  QApplication::processEvents();
+  const auto right = [&](QWidget* w) { return w->mapTo(frm.get(), QPoint(w->width(), 0)).x(); };
+  const auto left = [&](QWidget* w) { return w->mapTo(frm.get(), QPoint(0, 0)).x(); };
+  auto* port = page->findChild<QSpinBox*>("nmbrbxServerPort");
+  ASSERT_NE(port, nullptr);
+  EXPECT_GT(right(port), 1800);
+  EXPECT_EQ(right(page->btnEditSecurityCode), right(port));
+  EXPECT_LE(left(page->btnEditSecurityCode) - right(page->edtServerSecurityCode), 12);
+}
+
 TEST_F(SettingsPageTest, UnattendedPageReturnsUnsavedAlsoWithTheQuestionOpen) {
   WriteUdp(true);
   Create(1000);
