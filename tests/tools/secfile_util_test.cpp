@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/test_support.h"
 #include "net/tls_selfsigned.h"
 #include "secfile_util.h"
 
@@ -92,9 +93,8 @@ TEST(SecfileDates, Iso8601InUtc) {
 }
 
 TEST(SecfileFiles, ErrorsNameTheReason) {
-  const std::string dir = testing::TempDir() + "/secfile_util_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TTempDir tmp("tavro_secfile_util");
+  const std::string dir = tmp.Path().string();
   try {
     ReadFileWithReason(dir + "/none.pem", "Certificate not found ");
     ADD_FAILURE() << "missing file read";
@@ -134,7 +134,6 @@ TEST(SecfileFiles, ErrorsNameTheReason) {
   EXPECT_EQ(fs::status(dir + "/a/b/key.pem").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ReadFileWithReason(dir + "/a/b/key.pem", ""), "secret");
-  fs::remove_all(dir);
 }
 
 }  // namespace

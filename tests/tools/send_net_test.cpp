@@ -123,16 +123,22 @@ TEST(SendTcp, RefusedConnectionFails) {
 
 class SendHttps : public ::testing::Test {
  protected:
+  // Each test process makes its own certificate, so its CA file lies in a folder of its own:
+  // ctest runs these tests in parallel processes.
   static void SetUpTestSuite() {
     fCert = new TTestCert(MakeTestCert());
-    fCaFile = testing::TempDir() + "/tavro_send_test_ca.pem";
+    fDir = new testsupport::TTempDir("tavro_send_https");
+    fCaFile = fDir->File("ca.pem");
     std::ofstream(fCaFile) << fCert->certPem;
   }
   static void TearDownTestSuite() {
     delete fCert;
     fCert = nullptr;
+    delete fDir;
+    fDir = nullptr;
   }
   static inline TTestCert* fCert = nullptr;
+  static inline testsupport::TTempDir* fDir = nullptr;
   static inline std::string fCaFile;
 };
 
