@@ -2,19 +2,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/autostart.h"
 #include "app/display_cmd_options.h"
+#include "app/graphical_session.h"
 #include "app/screen_choice.h"
 #include "infra/app_log.h"
 #include "infra/app_paths.h"
+#include "infra/app_startup.h"
 #include "infra/cmd_line.h"
 #include "infra/install_layout.h"
 #include "infra/log_stderr.h"
+#include "infra/single_instance.h"
 #include "infra/tavro_version.h"
 #include "ui/media_view.h"
 #include "ui/screen_placement.h"
@@ -39,19 +44,34 @@ int RunCommandLineAction(TDisplayAction action, const std::string& programName) 
       return 0;
     case daInstallAutostart:
     case daRemoveAutostart: {
+      std::string note;
+      const std::vector<std::string> args = AutostartRunArgs(CmdLine(), note);
       bool ok = action == daInstallAutostart
-                    ? InstallAutostart(XdgConfigHome(), AppExePath(), kTavroVersion, message)
+                    ? InstallAutostart(XdgConfigHome(), AppExePath(), kTavroVersion, message, args)
                     : RemoveAutostart(XdgConfigHome(), message);
       if (!ok) {
         WriteStderrLine("TavroDisplay", message);
         return 1;
       }
       std::puts(message.c_str());
+      if (action == daInstallAutostart && !note.empty()) WriteStderrLine("TavroDisplay", note);
       return 0;
     }
     default:
       return -1;
   }
+}
+
+TGraphicalEnvironment SessionEnvironment() {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  return {env("DISPLAY"), env("WAYLAND_DISPLAY"), env("QT_QPA_PLATFORM")};
+}
+
+std::vector<std::string> ArgsOf(int argc, char* argv[]) {
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 }  // namespace
@@ -65,11 +85,36 @@ int main(int argc, char* argv[]) {
     WriteStderrLine("TavroDisplay", error);
     return 2;
   }
+  // Without a graphical session the toolkit would abort with a message that helps nobody.
+  if (std::string text =
+          MissingGraphicalSessionText(SessionEnvironment(), ArgsOf(argc, argv), "TavroDisplay");
+      !text.empty()) {
+    std::fputs(text.c_str(), stderr);
+    return 1;
+  }
+  // One copy per settings folder, decided before any window or server exists.
+  TSingleInstanceLock instanceLock;
+  if (action == daRun) {
+    switch (instanceLock.Acquire(AppSettingsDirEarly(), XdgRuntimeDir())) {
+      case sirHeld:
+        WriteStderrLine("TavroDisplay", instanceLock.Message());
+        AppLogLineBeforeStartup(instanceLock.Message());
+        return 1;
+      case sirNoLock:
+        WriteStderrLine("TavroDisplay", "Warning: " + instanceLock.Message());
+        break;
+      case sirTaken:
+        break;
+    }
+  }
   // The web engine refuses to start as root with its sandbox; it must be told before it
   // starts. Logged once the log exists (the window's start-up sets it up).
   bool rootSandboxOff = geteuid() == 0;
   if (rootSandboxOff) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 
+  // The web engine's start-up details (some twenty lines each start) would bury the real
+  // messages in the journal; the user's QT_LOGGING_RULES or QT_LOGGING_CONF still wins.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   PrepareWebEngine();  // before the QApplication exists
   QApplication app(argc, argv);
   QApplication::setApplicationName("TavroDisplay");

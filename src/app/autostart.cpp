@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "infra/cmd_line.h"
+
 namespace fs = std::filesystem;
 
 std::string AutostartFilePath(const std::string& configHome) {
@@ -33,7 +35,26 @@ std::string DesktopExecQuote(const std::string& path) {
   return escaped;
 }
 
-std::string AutostartDesktopEntry(const std::string& exePath, const std::string& version) {
+std::vector<std::string> AutostartRunArgs(const TCmdLineRQ& cmd, std::string& note) {
+  std::vector<std::string> args;
+  note.clear();
+  std::string value;
+  if (cmd.GetCmdValueEx("screen", value)) args.push_back("-screen=" + value);
+  if (cmd.IsThereSwitch("fullscreen")) args.push_back("-fullscreen");
+  for (const char* name : {"formpos", "mode", "port", "discport"}) {
+    if (cmd.GetCmdValueEx(name, value)) args.push_back(std::string("-") + name + "=" + value);
+  }
+  if (cmd.IsThereValue("code"))
+    note =
+        "-code= is not written to the autostart entry (anyone who can read the file would "
+        "read the code): set the code on the settings page, it is kept in the settings file";
+  return args;
+}
+
+std::string AutostartDesktopEntry(const std::string& exePath, const std::string& version,
+                                  const std::vector<std::string>& args) {
+  std::string exec = DesktopExecQuote(exePath);
+  for (const std::string& a : args) exec += " " + DesktopExecQuote(a);
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.4\n"
@@ -43,7 +64,7 @@ std::string AutostartDesktopEntry(const std::string& exePath, const std::string&
          version +
          ", started at login\n"
          "Exec=" +
-         DesktopExecQuote(exePath) +
+         exec +
          "\n"
          "Icon=tavrodisplay\n"
          "Terminal=false\n"
@@ -51,7 +72,8 @@ std::string AutostartDesktopEntry(const std::string& exePath, const std::string&
 }
 
 bool InstallAutostart(const std::string& configHome, const std::string& exePath,
-                      const std::string& version, std::string& message) {
+                      const std::string& version, std::string& message,
+                      const std::vector<std::string>& args) {
   const fs::path file = AutostartFilePath(configHome);
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
@@ -63,7 +85,7 @@ bool InstallAutostart(const std::string& configHome, const std::string& exePath,
   const fs::path temp = file.string() + ".new";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << AutostartDesktopEntry(exePath, version);
+    out << AutostartDesktopEntry(exePath, version, args);
     out.close();
     if (!out) {
       fs::remove(temp, ec);
@@ -78,6 +100,7 @@ bool InstallAutostart(const std::string& configHome, const std::string& exePath,
     return false;
   }
   message = "TavroDisplay starts at login: " + file.string();
+  for (const std::string& a : args) message += " " + a;
   return true;
 }
 

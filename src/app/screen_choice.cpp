@@ -76,6 +76,15 @@ std::string ScreenListText(const std::vector<TScreenInfo>& screens) {
   return out;
 }
 
+std::string MissingScreenText(const std::vector<TScreenInfo>& screens,
+                              const TScreenWanted& wanted) {
+  std::string connected;
+  for (const TScreenInfo& s : screens) connected += (connected.empty() ? "" : ", ") + s.Name;
+  if (connected.empty()) connected = "none";
+  return "Screen=" + wanted.Text + " names no connected screen (connected: " + connected +
+         "); the display shows as a normal window on the primary screen until it is connected";
+}
+
 TScreenChooser::TScreenChooser(TScreenWanted wanted, bool fullScreen)
     : fWanted(std::move(wanted)), fFullScreen(fullScreen) {}
 
@@ -86,6 +95,8 @@ TScreenDecision TScreenChooser::MoveTo(const std::vector<TScreenInfo>& screens, 
   d.Move = true;
   d.Screen = index;
   d.OnWanted = index == FindScreen(screens, fWanted);
+  d.Missing = !fWanted.Empty() && !d.OnWanted;
+  d.FullScreen = fFullScreen && !d.Missing;
   d.Reason = std::move(reason);
   fCurrent = screens[static_cast<size_t>(index)].Name;
   return d;

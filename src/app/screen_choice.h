@@ -53,8 +53,18 @@ struct TScreenDecision {
   bool Move = false;      // place the window on Screen (PlaceOnScreen)
   int Screen = -1;        // index into the list given
   bool OnWanted = false;  // Screen is the wanted one
-  std::string Reason;     // for the log
+  // Full screen and the window's own stacking (stay-on-top) apply: full screen was asked for
+  // and the window is on the wanted screen (or none was named). While a named screen is
+  // missing the display is a plain window on the primary screen, so it never covers the
+  // cashier's work.
+  bool FullScreen = false;
+  bool Missing = false;  // a screen was named and is not connected
+  std::string Reason;    // for the log
 };
+
+// The report of a Screen= value that names no connected screen: the value and the screens
+// that are connected.
+std::string MissingScreenText(const std::vector<TScreenInfo>& screens, const TScreenWanted& wanted);
 
 // Follows the window across screen changes: on the wanted screen when it is connected, on
 // the primary one while it is not, never on a screen that is gone.

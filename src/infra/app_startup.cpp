@@ -184,6 +184,28 @@ void AppStartupLogFolders() {
   }
 }
 
+std::string AppSettingsDirEarly() {
+  const TInstallLayout layout = DetectInstallLayout(AppDir());
+  InitAppDirs(LocationsForLayout(layout));
+  return SettingsDir();
+}
+
+void AppLogLineBeforeStartup(const std::string& line) {
+  try {
+    const TDefFileLocations locations = LocationsForLayout(DetectInstallLayout(AppDir()));
+    InitAppDirs(locations);
+    TMemIniFileRQ ini(GetDefAppNameAndPathEasy(dfgtIni));
+    InitLogFromIni(ini, lifFileProvider, locations.LogFileDefaultLocationX,
+                   locations.LogFileDefaultOverrideX);
+    AppLog(nullptr, 0, line);
+    AppLogFlush();
+    AppLogSetInitialized(false);
+    AppLogFree();
+  } catch (...) {
+    // The caller has said it on stderr already; a log that cannot be written adds nothing.
+  }
+}
+
 bool AppStartupDone() {
   return gStartupDone;
 }

@@ -17,6 +17,14 @@ void AppStartupLogFolders();
 // Runs the shutdown routine; never throws. A second call does nothing.
 void AppShutdown();
 
+// The settings folder this run uses (portable or installed, by the layout), known before the
+// start-up routine runs: the folders are fixed as the start-up will fix them.
+std::string AppSettingsDirEarly();
+// For a run that ends before the window exists (another copy holds the settings folder):
+// writes `line` to the log the settings file configures and closes the log again. Touches
+// neither the temporary folder (the running copy shares it) nor the start-up flags.
+void AppLogLineBeforeStartup(const std::string& line);
+
 bool AppStartupDone();
 bool AppShutdownDone();
 

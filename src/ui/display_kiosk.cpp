@@ -8,6 +8,7 @@
 #include "ui/cursor_hider.h"
 #include "ui/screen_placement.h"
 #include "ui/screen_saver_inhibit.h"
+#include "ui/x_screen_saver_suspend.h"
 
 TDisplayKiosk::TDisplayKiosk(QWidget* window, IFormPlacement* placement,
                              const TDisplaySettings& settings,
@@ -25,14 +26,21 @@ TDisplayKiosk::TDisplayKiosk(QWidget* window, IFormPlacement* placement,
     fPlacement = new TScreenPlacement(window, placement, *wanted, fullScreen);
     fPlacement->Start();
   }
-  if (settings.KeepScreenOn)
+  if (settings.KeepScreenOn) {
     fInhibit = std::make_unique<TScreenSaverInhibit>(QGuiApplication::applicationName(),
                                                      QStringLiteral("Customer display is showing"));
+    // The desktop's service is not enough: a bare X server blanks on its own timers.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      fXSaver = std::make_unique<TXScreenSaverSuspend>();
+      AppLog(nullptr, 0, fXSaver->Description());
+    }
+  }
   fCursorHider = new TCursorHider(window);
 }
 
 TDisplayKiosk::~TDisplayKiosk() {
   fInhibit.reset();
+  fXSaver.reset();
   delete fCursorHider.data();  // shows the cursor again before the window goes
 }
 

@@ -12,6 +12,7 @@ class QWidget;
 class TCursorHider;
 class TScreenPlacement;
 class TScreenSaverInhibit;
+class TXScreenSaverSuspend;
 
 class TDisplayKiosk {
  public:
@@ -24,10 +25,12 @@ class TDisplayKiosk {
   TScreenPlacement* Placement() const;  // null without a screen choice
   TCursorHider* CursorHider() const;
   TScreenSaverInhibit* Inhibit() const { return fInhibit.get(); }
+  TXScreenSaverSuspend* XSaver() const { return fXSaver.get(); }
 
  private:
   // Both are children of the window.
   QPointer<TScreenPlacement> fPlacement;
   QPointer<TCursorHider> fCursorHider;
   std::unique_ptr<TScreenSaverInhibit> fInhibit;
+  std::unique_ptr<TXScreenSaverSuspend> fXSaver;
 };

@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "infra/app_log.h"
+#include "infra/error_numbers.h"
 #include "infra/form_loader.h"
 
 namespace {
@@ -32,7 +34,25 @@ TScreenPlacement::TScreenPlacement(QWidget* window, IFormPlacement* placement, T
     : QObject(window),
       fWindow(window),
       fPlacement(placement),
-      fChooser(std::move(wanted), fullScreen) {}
+      fChooser(std::move(wanted), fullScreen) {
+  if (fWindow) fWindow->installEventFilter(this);
+}
+
+bool TScreenPlacement::eventFilter(QObject* watched, QEvent* event) {
+  // A new native window takes the widget's flags again.
+  if (watched == fWindow && (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show))
+    ApplyStacking();
+  return QObject::eventFilter(watched, event);
+}
+
+void TScreenPlacement::ApplyStacking() {
+  if (!fWindow) return;
+  QWindow* handle = fWindow->windowHandle();
+  if (!handle) return;
+  const bool onTop = fWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && !fWaiting;
+  if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+    handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
 
 TScreenRect TScreenPlacement::Bounds() const {
   if (fPlacement) {
@@ -64,17 +84,24 @@ void TScreenPlacement::Start() {
 void TScreenPlacement::Apply(const TScreenDecision& d, const QList<QScreen*>& screens) {
   if (!d.Move || !fWindow || d.Screen < 0 || d.Screen >= screens.size()) return;
   QScreen* target = screens[d.Screen];
+  fWaiting = d.Missing;
+  if (d.Missing && !fReported) {
+    // An error line, so it reaches stderr and the log whatever level the log keeps.
+    fReported = true;
+    AppLog(nullptr, kErrApplication, MissingScreenText(QtScreenInfos(screens), fChooser.Wanted()));
+  }
   AppLog(nullptr, 0,
          "Screen: " + d.Reason + " -> " + target->name().toStdString() +
-             (fChooser.FullScreen() ? " (full screen)" : ""));
+             (d.FullScreen ? " (full screen)" : ""));
   // A full-screen window keeps its screen: it leaves full screen to move.
   if (fWindow->isFullScreen())
     fWindow->setWindowState(fWindow->windowState() & ~Qt::WindowFullScreen);
   // Full screen also as plain geometry: without a window manager (a bare X session on a
   // till) the full-screen state alone changes nothing.
-  SetBounds(PlaceOnScreen(Bounds(), ToRect(target->geometry()), fChooser.FullScreen()));
+  SetBounds(PlaceOnScreen(Bounds(), ToRect(target->geometry()), d.FullScreen));
   fWindow->setScreen(target);
-  if (fChooser.FullScreen()) {
+  ApplyStacking();
+  if (d.FullScreen) {
     if (fWindow->isVisible())
       fWindow->showFullScreen();
     else

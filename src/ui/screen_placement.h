@@ -2,6 +2,7 @@
 // Puts the display window on the chosen screen (Screen=, FullScreen=, -screen=,
 // -fullscreen) and keeps it there as screens come and go: the rules are TScreenChooser's,
 // this class feeds it Qt's screens and moves the window.
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <vector>
@@ -27,6 +28,11 @@ class TScreenPlacement : public QObject {
   // Applies the start rule; call before the window is shown (or while shown).
   void Start();
   const TScreenChooser& Chooser() const { return fChooser; }
+  // The chosen screen is missing: the window is a plain one on the primary screen.
+  bool WaitingForScreen() const { return fWaiting; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Apply(const TScreenDecision& d, const QList<QScreen*>& screens);
@@ -35,8 +41,13 @@ class TScreenPlacement : public QObject {
 
   TScreenRect Bounds() const;
   void SetBounds(const TScreenRect& r);
+  // Stacking of the native window only: the widget's own flag stays as the settings have it
+  // (it is what gets saved), the window just does not stay above others while it waits.
+  void ApplyStacking();
 
   QPointer<QWidget> fWindow;
   IFormPlacement* fPlacement;
   TScreenChooser fChooser;
+  bool fWaiting = false;
+  bool fReported = false;  // the missing screen was said once on stderr
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/test_support.h"
+#include "infra/cmd_line.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,55 @@ TEST_F(AutostartTest, InstallWritesAValidEntryAndRemoveDeletesIt) {
   // Removing what is not there is no error.
   EXPECT_TRUE(RemoveAutostart(fConfig, message));
   EXPECT_NE(message.find("no autostart entry"), std::string::npos);
+}
+
+TEST(AutostartRunArgs, KeepsTheRunOptionsButNeverTheCode) {
+  struct TCase {
+    std::vector<std::string> Parts;
+    std::vector<std::string> Args;
+    bool CodeNote;
+  } cases[] = {
+      {{"TavroDisplay", "--install-autostart", "-screen=HDMI-2", "-fullscreen"},
+       {"-screen=HDMI-2", "-fullscreen"},
+       false},
+      {{"TavroDisplay", "-FULLSCREEN", "--install-autostart", "/screen:2"},
+       {"-screen=2", "-fullscreen"},
+       false},
+      {{"TavroDisplay", "--install-autostart", "-mode=tcp", "-port=9200", "-discport=0",
+        "-formpos=0,0,50%,50%", "-closewait=3"},
+       {"-formpos=0,0,50%,50%", "-mode=tcp", "-port=9200", "-discport=0"},
+       false},
+      {{"TavroDisplay", "--install-autostart", "-code=123-456", "-screen=Samsung TV"},
+       {"-screen=Samsung TV"},
+       true},
+      {{"TavroDisplay", "--install-autostart"}, {}, false},
+  };
+  for (const TCase& c : cases) {
+    std::string note;
+    EXPECT_EQ(AutostartRunArgs(TCmdLineRQ(c.Parts), note), c.Args) << c.Parts.back();
+    EXPECT_EQ(!note.empty(), c.CodeNote) << note;
+  }
+}
+
+TEST_F(AutostartTest, EntryStartsTheDisplayWithTheGivenOptions) {
+  std::string message;
+  ASSERT_TRUE(InstallAutostart(
+      fConfig, "/usr/bin/TavroDisplay", "2.0.0", message,
+      {"-screen=HDMI-2", "-fullscreen", "-screen=Samsung TV", "-formpos=0,0,50%,50%"}))
+      << message;
+  const fs::path file = fConfig + "autostart/TavroDisplay.desktop";
+  EXPECT_NE(Read(file).find("Exec=/usr/bin/TavroDisplay -screen=HDMI-2 -fullscreen "
+                            "\"-screen=Samsung TV\" -formpos=0,0,50%%,50%%\n"),
+            std::string::npos)
+      << Read(file);
+  EXPECT_NE(message.find("-screen=HDMI-2 -fullscreen"), std::string::npos) << message;
+  int status = -1;
+  std::string out = testsupport::RunCommand(
+      "command -v desktop-file-validate >/dev/null || exit 77; desktop-file-validate '" +
+          file.string() + "' 2>&1",
+      &status);
+  if (status == 77) GTEST_SKIP() << "desktop-file-validate not installed";
+  EXPECT_EQ(status, 0) << out;
 }
 
 TEST_F(AutostartTest, UnwritableFolderIsReported) {

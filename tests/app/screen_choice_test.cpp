@@ -90,6 +90,9 @@ TEST(ScreenChooser, MissingAtStartUsesPrimaryThenMovesWhenConnected) {
   EXPECT_TRUE(d.Move);
   EXPECT_EQ(d.Screen, 0);
   EXPECT_FALSE(d.OnWanted);
+  // Waiting on the cashier's screen: a plain window, never full screen over their work.
+  EXPECT_TRUE(d.Missing);
+  EXPECT_FALSE(d.FullScreen);
   EXPECT_EQ(c.CurrentScreen(), "eDP-1");
   // Another screen that is not the wanted one changes nothing.
   EXPECT_FALSE(c.ScreenAdded({Screen("eDP-1", 0, true), Screen("DP-3", 1920)}).Move);
@@ -97,7 +100,14 @@ TEST(ScreenChooser, MissingAtStartUsesPrimaryThenMovesWhenConnected) {
   EXPECT_TRUE(d.Move);
   EXPECT_EQ(d.Screen, 1);
   EXPECT_TRUE(d.OnWanted);
+  EXPECT_FALSE(d.Missing);
+  EXPECT_TRUE(d.FullScreen);
   EXPECT_EQ(c.CurrentScreen(), "HDMI-1");
+  // Gone again: back to a plain window on the primary screen.
+  d = c.ScreenRemoved(kOne, "HDMI-1");
+  EXPECT_TRUE(d.Missing);
+  EXPECT_FALSE(d.FullScreen);
+  d = c.ScreenAdded(kTwo);
   // Already there: a further screen does not move it again.
   EXPECT_FALSE(c.ScreenAdded({kTwo[0], kTwo[1], Screen("DP-3", 3840)}).Move);
 }
@@ -133,6 +143,8 @@ TEST(ScreenChooser, WithoutChoiceThePlacementStandsUnlessFullScreen) {
   d = full.Start(kTwo, 1);
   EXPECT_TRUE(d.Move);
   EXPECT_EQ(d.Screen, 1);  // full screen where the saved placement lies
+  EXPECT_TRUE(d.FullScreen);
+  EXPECT_FALSE(d.Missing);
   EXPECT_TRUE(full.FullScreen());
 }
 
@@ -143,6 +155,13 @@ TEST(ScreenChooser, NumberedChoiceAndNoScreensAtAll) {
   EXPECT_TRUE(d.OnWanted);
   TScreenChooser none(Wanted("HDMI-1"), true);
   EXPECT_FALSE(none.Start({}, -1).Move);
+}
+
+TEST(ScreenChoice, MissingScreenTextNamesTheValueAndWhatIsConnected) {
+  EXPECT_EQ(MissingScreenText(kTwo, Wanted("HDMI2")),
+            "Screen=HDMI2 names no connected screen (connected: eDP-1, HDMI-1); the display "
+            "shows as a normal window on the primary screen until it is connected");
+  EXPECT_NE(MissingScreenText({}, Wanted("3")).find("(connected: none)"), std::string::npos);
 }
 
 TEST(ScreenChoice, ListText) {

@@ -43,6 +43,7 @@ class TDisplayProcess {
   // What the program wrote to standard output and standard error.
   std::string OutputText() const;
   bool Running();
+  pid_t Pid() const { return fPid; }
   void Stop();
   // Sends SIGTERM and waits (bounded) for the exit; the exit status, or -1 when it did not
   // end in time (it is killed then).

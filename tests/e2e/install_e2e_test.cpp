@@ -204,12 +204,22 @@ TEST_F(InstalledTest, DesktopFilesManPagesIconsAndDocs) {
         "icons/hicolor/48x48/apps/tavrodisplay.png", "icons/hicolor/256x256/apps/tavrodisplay.png",
         "man/man1/TavroDisplay.1.gz", "man/man1/tavro-send.1.gz", "man/man1/tavro-secfile.1.gz",
         "doc/tavrodisplay/README.md", "doc/tavrodisplay/copyright",
-        "systemd/user/tavrodisplay.service", "tavrodisplay/TavroDisplay.ini.example"})
+        "doc/tavrodisplay/docs/tavro-send.md", "doc/tavrodisplay/docs/pole-commands.md",
+        "doc/tavrodisplay/docs/screenshot-settings.png", "systemd/user/tavrodisplay.service",
+        "tavrodisplay/TavroDisplay.ini.example"})
     EXPECT_TRUE(fs::is_regular_file(share + f)) << f;
   int status = -1;
   std::string man = RunCommand("zcat '" + share + "man/man1/TavroDisplay.1.gz'", &status);
   EXPECT_NE(man.find("-fullscreen"), std::string::npos);
   EXPECT_NE(man.find(kTavroVersion), std::string::npos);
+  // Where the files are and what the environment changes, for every program.
+  for (const char* prog : {"TavroDisplay", "tavro-send", "tavro-secfile"}) {
+    const std::string page = RunCommand("zcat '" + share + "man/man1/" + prog + ".1.gz'", &status);
+    for (const char* section : {".SH FILES", ".SH ENVIRONMENT", "SEE ALSO"})
+      EXPECT_NE(page.find(section), std::string::npos) << prog << ": " << section;
+  }
+  EXPECT_NE(man.find("TavroDisplay.log"), std::string::npos);
+  EXPECT_NE(man.find("QT_LOGGING_RULES"), std::string::npos);
   if (Have("desktop-file-validate")) {
     std::string out = RunCommand(
         "desktop-file-validate '" + share + "applications/tavrodisplay.desktop' 2>&1", &status);

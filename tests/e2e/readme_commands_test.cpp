@@ -25,14 +25,16 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
-// The indented "build/..." lines of one README section, in order.
+// The indented command lines of one README section that start one of the project's programs
+// by its plain name (as installed), in order.
 std::vector<std::string> CommandsOfSection(const std::string& readme, const std::string& title) {
   std::vector<std::string> out;
   std::istringstream in(readme);
   bool inSection = false;
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("## ")) inSection = line == "## " + title;
-    if (inSection && line.starts_with("    build/")) out.push_back(line.substr(4));
+    for (const char* program : {"    TavroDisplay ", "    tavro-send ", "    tavro-secfile "})
+      if (inSection && line.starts_with(program)) out.push_back(line.substr(4));
   }
   return out;
 }
@@ -57,14 +59,15 @@ TEST(ReadmeCommands, QuickStartRunsAsWritten) {
   // Detail logging only, so the test can see what the display showed.
   std::ofstream(dir / "build" / "Settings" / "TavroDisplay.ini") << "[General]\nLogToFileLevel=9\n";
 
-  std::string script =
-      "set -e\nip link set lo up\ncd '" + dir.string() + "'\nexport QT_QPA_PLATFORM=offscreen\n";
+  // From a build, as the README says: the build folder first on the path.
+  std::string script = "set -e\nip link set lo up\ncd '" + dir.string() +
+                       "'\nexport QT_QPA_PLATFORM=offscreen\nexport PATH=\"$PWD/build:$PATH\"\n";
   for (const std::string& c : commands) {
     if (c.ends_with("&")) {
       // A program started in the background: wait (bounded) until it answers discovery.
       script += c.substr(0, c.size() - 1) + " >display.out 2>&1 &\n";
       script +=
-          "for i in $(seq 100); do build/tavro-send discover --to 127.0.0.1 --timeout 0.2 "
+          "for i in $(seq 100); do tavro-send discover --to 127.0.0.1 --timeout 0.2 "
           ">/dev/null 2>&1 && break; sleep 0.1; done\n";
     } else {
       script += "echo '$ " + c + "'\n" + c + "\n";
@@ -134,7 +137,12 @@ TEST(GuideCommands, RunAsWrittenBlockByBlock) {
       script += "echo '--- block " + std::to_string(blocks) + " (" + m + ")'\n";
       if (m == "udp" || m == "tcp") script += "need " + m + "\n";
       if (m == "https") script += "need http\n";
-      const bool starts = block.find("build/TavroDisplay") != std::string::npos;
+      // A block that starts a display itself: a line that runs the program (not its --help).
+      bool starts = false;
+      std::istringstream lines(block);
+      for (std::string l; std::getline(lines, l);)
+        starts =
+            starts || (l.starts_with("TavroDisplay ") && !l.starts_with("TavroDisplay --help"));
       if (starts) script += "stop_display\n";
       script += block;
       if (starts) script += "sleep 2\nmode=started\n";
