@@ -187,6 +187,8 @@ void AppStartupLogFolders() {
 std::string AppSettingsDirEarly() {
   const TInstallLayout layout = DetectInstallLayout(AppDir());
   InitAppDirs(LocationsForLayout(layout));
+  // Before anyone creates the settings folder below them: they must be private.
+  CreatePrivateFolders(layout);
   return SettingsDir();
 }
 
