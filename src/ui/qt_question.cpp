@@ -39,6 +39,10 @@ void TQtQuestion::Ask(const std::string& text, std::function<void(bool yes)> ans
   fBox = box;
   box->open();
   CentreOver(box, fParent);
+  // The keyboard goes to the question (Enter takes the preselected answer), also where no
+  // window manager hands the focus to a new window.
+  box->raise();
+  box->activateWindow();
 }
 
 QMessageBox* TQtQuestion::OpenBox() const {

@@ -4,7 +4,10 @@
 #include <QWidget>
 
 void MakeTouchBox(QMessageBox* box) {
-  box->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }"
+  // The border keeps the box apart from a light display behind it when no window manager
+  // draws a frame (a kiosk session).
+  box->setStyleSheet(QStringLiteral("QMessageBox { border: 2px solid #707070; }"
+                                    "QLabel { font-size: %1px; }"
                                     "QPushButton { font-size: %1px; min-height: %2px;"
                                     " min-width: %3px; padding: 0 12px; }")
                          .arg(kTouchTextPx)

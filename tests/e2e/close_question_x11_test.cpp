@@ -86,6 +86,12 @@ class CloseX11Test : public ::testing::Test {
     x.Click(770, 30);
     x.Click(766, 37);
   }
+  // Without a window manager nobody moves the keyboard to a new window for sure: give it to
+  // the question (the window that is not the display's own).
+  void FocusQuestion(const TXvfb& x, const std::string& mainWindow) {
+    for (const std::string& id : DisplayWindows(x))
+      if (id != mainWindow) x.Xdo("windowfocus --sync " + id);
+  }
   bool WaitForWindows(const TXvfb& x, size_t n) {
     for (int i = 0; i < 50; ++i) {
       if (DisplayWindows(x).size() == n) return true;
@@ -103,6 +109,7 @@ TEST_F(CloseX11Test, CloseButtonAsksOverTheWindowAndOnlyAnoEndsTheDisplay) {
   ASSERT_FALSE(x.Display.empty()) << "Xvfb did not start";
   ASSERT_NO_FATAL_FAILURE(StartDisplay(x));
 
+  const std::string mainWindow = DisplayWindows(x).at(0);
   // Nobody answers: No after the unattended time, and the display runs on.
   TapClose(x);
   ASSERT_TRUE(WaitForWindows(x, 2)) << "no question over the window\n" << proc.LogText();
@@ -122,6 +129,7 @@ TEST_F(CloseX11Test, CloseButtonAsksOverTheWindowAndOnlyAnoEndsTheDisplay) {
   // Enter takes the preselected No.
   TapClose(x);
   ASSERT_TRUE(WaitForWindows(x, 2));
+  FocusQuestion(x, mainWindow);
   x.Keys("Return");
   EXPECT_TRUE(proc.WaitForLog("Question \"Ukončit displej?\": No\r\n", 3s)) << proc.LogText();
   EXPECT_TRUE(proc.Running());
@@ -130,6 +138,7 @@ TEST_F(CloseX11Test, CloseButtonAsksOverTheWindowAndOnlyAnoEndsTheDisplay) {
   std::filesystem::remove(proc.SettingsFile());
   TapClose(x);
   ASSERT_TRUE(WaitForWindows(x, 2));
+  FocusQuestion(x, mainWindow);
   x.Keys("alt+a");
   EXPECT_EQ(proc.WaitExit(10s), 0) << proc.LogText();
   const std::string log = proc.LogText();
@@ -141,7 +150,7 @@ TEST_F(CloseX11Test, CloseButtonAsksOverTheWindowAndOnlyAnoEndsTheDisplay) {
 TEST(CloseBySignal, HupEndsCleanlyAndUsr1IsOnlyLogged) {
   TDisplayProcess proc;
   proc.WriteSettings("[Settings]\r\nServerMode=udp\r\nServerPort=" + std::to_string(FreeUdpPort()) +
-                     "\r\n[General]\r\nLogToFileLevel=3\r\n");
+                     "\r\n[General]\r\nLogToFileLevel=9\r\n");
   ASSERT_TRUE(proc.StartAndWaitReady({"-discport=" + std::to_string(FreeUdpPort())}, 30s))
       << proc.LogText();
   std::filesystem::remove(proc.SettingsFile());
