@@ -22,6 +22,7 @@
 #include "infra/single_instance.h"
 #include "infra/tavro_version.h"
 #include "ui/media_view.h"
+#include "ui/qt_translations.h"
 #include "ui/screen_placement.h"
 #include "ui/signal_close.h"
 #include "ui/tavro_dsp_frm.h"
@@ -120,6 +121,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("TavroDisplay");
   QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));
   QApplication::setApplicationVersion(kTavroVersion);
+  LoadQtTranslations(app);  // "Ano", "Ne", "Zrušit" on the standard buttons
   if (action == daListScreens) {
     std::fputs(ScreenListText(QtScreenInfos(QGuiApplication::screens())).c_str(), stdout);
     return 0;

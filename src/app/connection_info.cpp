@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "infra/text_util.h"
 #include "net/security_file.h"
 #include "net/tls_cert_info.h"
+#include "net/tls_context_internal.h"
 
 std::string LocalHostName() {
 #ifndef _WIN32
@@ -124,4 +126,25 @@ std::vector<TConnectionRow> ConnectionRows(const TConnectionState& st) {
   rows.push_back({"Server", ModeText(st.RunningMode) + ", port " + std::to_string(st.RunningPort)});
   if (st.RunningMode == tdsmHTTP) AddCertificateRows(st, rows);
   return rows;
+}
+
+std::string HttpsSecurityFileProblem(const std::string& securityFile) {
+  if (!ReadSecurityFileText(securityFile)) return "soubor " + securityFile + " nelze přečíst";
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_server_method()),
+                                                        &SSL_CTX_free);
+  if (!ctx) return "TLS nelze připravit";
+  try {
+    LoadSecurityFileIntoContext(ctx.get(), securityFile, false);
+  } catch (const std::exception& e) {
+    return std::string("soubor nelze použít (") + e.what() + ")";
+  }
+  if (!SSL_CTX_get0_certificate(ctx.get())) return "soubor neobsahuje certifikát serveru";
+  if (SSL_CTX_check_private_key(ctx.get()) != 1)
+    return "soubor neobsahuje klíč k certifikátu serveru";
+  return {};
+}
+
+std::string HttpsUnusableText(const std::string& problem) {
+  return "Režim HTTPS se nespustí: " + problem +
+         ". Nahrajte soubor zabezpečení (tavro-secfile) nebo zvolte UDP či TCP.";
 }

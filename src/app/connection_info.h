@@ -41,3 +41,10 @@ std::string CertificateSha256Fingerprint(std::string_view pem);
 // The rows in page order: host, addresses, server, and in HTTPS mode fingerprint and expiry
 // (or why the certificate cannot be read).
 std::vector<TConnectionRow> ConnectionRows(const TConnectionState& state);
+
+// Why an HTTPS server could not start with this security file ("" when it could): the file
+// missing or unreadable, no certificate, a key that does not match. In Czech, shown to the
+// person choosing HTTPS on the settings page.
+std::string HttpsSecurityFileProblem(const std::string& securityFile);
+// The whole text shown for such a problem.
+std::string HttpsUnusableText(const std::string& problem);

@@ -31,17 +31,35 @@ std::string FilterAccessCodeTyping(std::string_view text) {
   return digits;
 }
 
+std::string ServerModeChoiceText(TTDServerMode mode) {
+  switch (mode) {
+    case tdsmTCP:
+      return "TCP";
+    case tdsmHTTP:
+      return "HTTPS";
+    default:
+      return "UDP";
+  }
+}
+
+TTDServerMode ServerModeFromChoiceText(std::string_view text) {
+  for (TTDServerMode mode : kServerModeChoices)
+    if (ServerModeChoiceText(mode) == text) return mode;
+  return tdsmUnknown;
+}
+
 TSettingsPageValues SettingsPageValuesFrom(const TDisplaySettings& s) {
   TSettingsPageValues v;
   v.ServerPort = s.TD_ServerPort;
-  v.ServerModeTcp = s.TD_ServerMode == tdsmTCP;
+  v.ServerMode = s.TD_ServerMode == tdsmUnknown ? tdsmUDP : s.TD_ServerMode;
   v.TitlePageUrl = s.TD_TitlePageUrl;
   v.AccessCodeField = AccessCodeFieldText(s.TD_DataSecurityCode);
   return v;
 }
 
 bool SettingsPageChanged(const TSettingsPageValues& page, const TDisplaySettings& s) {
-  return page.ServerPort != s.TD_ServerPort || page.ServerModeTcp != (s.TD_ServerMode == tdsmTCP) ||
+  const TTDServerMode stored = s.TD_ServerMode == tdsmUnknown ? tdsmUDP : s.TD_ServerMode;
+  return page.ServerPort != s.TD_ServerPort || page.ServerMode != stored ||
          page.TitlePageUrl != s.TD_TitlePageUrl || page.AccessCodeField != kAccessCodeMask;
 }
 
@@ -59,7 +77,7 @@ void ApplyAccessCodeField(std::string_view field, std::string& code) {
 
 void ApplySettingsPage(const TSettingsPageValues& page, TDisplaySettings& s) {
   ApplyAccessCodeField(page.AccessCodeField, s.TD_DataSecurityCode);
-  s.TD_ServerMode = page.ServerModeTcp ? tdsmTCP : tdsmUDP;
+  s.TD_ServerMode = page.ServerMode == tdsmUnknown ? tdsmUDP : page.ServerMode;
   s.TD_ServerPort = static_cast<uint16_t>(page.ServerPort);
   s.TD_TitlePageUrl = page.TitlePageUrl;
 }

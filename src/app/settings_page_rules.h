@@ -24,7 +24,7 @@ class EInvalidAccessCode : public std::runtime_error {
 // The values of the page's controls that the save question covers.
 struct TSettingsPageValues {
   int ServerPort = kDefaultServerPort;  // port box, rounded
-  bool ServerModeTcp = false;           // server-mode switch
+  TTDServerMode ServerMode = tdsmUDP;   // server-mode row
   std::string TitlePageUrl;             // media edit
   std::string AccessCodeField;          // access-code field text
 };
@@ -36,16 +36,23 @@ std::string AccessCodeFieldText(const std::string& configuredCode);
 // The field after a keystroke: only digits kept, "-" after the third, at most 7 characters.
 std::string FilterAccessCodeTyping(std::string_view text);
 
+// The server-mode row's choices in order, shown as "UDP", "TCP", "HTTPS".
+inline constexpr TTDServerMode kServerModeChoices[] = {tdsmUDP, tdsmTCP, tdsmHTTP};
+std::string ServerModeChoiceText(TTDServerMode mode);
+// The mode of a shown text ("UDP", "TCP", "HTTPS"), tdsmUnknown for other texts.
+TTDServerMode ServerModeFromChoiceText(std::string_view text);
+
 // The page's values as FillSettingsPage sets them from the settings.
 TSettingsPageValues SettingsPageValuesFrom(const TDisplaySettings& s);
-// True when port, mode switch, media address or the access-code field differ from the
+// True when port, server mode, media address or the access-code field differ from the
 // settings; an empty code field (no code configured) always counts as a change.
 bool SettingsPageChanged(const TSettingsPageValues& page, const TDisplaySettings& s);
 // "***-***" keeps the code, empty clears it, a valid code replaces it; anything else raises
 // EInvalidAccessCode naming the field text in double quotation marks.
 void ApplyAccessCodeField(std::string_view field, std::string& code);
-// The access-code field first (it may raise before anything is applied), then mode
-// (TCP when the switch is on, else UDP), port and media address.
+// The access-code field first (it may raise before anything is applied), then mode (as
+// chosen on the page: a display in HTTPS mode stays in it unless the person chose another),
+// port and media address.
 void ApplySettingsPage(const TSettingsPageValues& page, TDisplaySettings& s);
 
 // An asynchronous Yes/No question with Yes preselected; `answered` runs once with the

@@ -6,8 +6,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "infra/app_log.h"
 #include "ui/hsv_color_panel.h"
 #include "ui/overlay.h"
+#include "ui/unattended_timeout.h"
 
 namespace {
 
@@ -94,8 +96,10 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
   auto* swatches = new QVBoxLayout();
   swatches->setSpacing(0);
   swatches->setContentsMargins(0, 0, 0, 0);
-  auto* presets = new QLabel("Presets", content);
-  presets->setFixedSize(45, 41);
+  auto* presets = new QLabel(QString::fromUtf8("Předvolby"), content);
+  presets->setObjectName("presetsLabel");
+  presets->setFixedHeight(41);
+  presets->setMinimumWidth(45);
   swatches->addWidget(presets);
   for (int i = 0; i < 10; ++i) {
     auto* s = new QPushButton(content);
@@ -139,6 +143,11 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
   connect(fCancel, &QPushButton::clicked, this, [this] { reject(); });
   Fill(fOld, fCurrent);
   Fill(fNew, fCurrent);
+  fUnattended = new TUnattendedTimeout(this, [this] {
+    AppLog(nullptr, 0, "Colour chooser closed unanswered after the unattended time");
+    reject();
+  });
+  fUnattended->Stop();
 }
 
 TColorChooserDialog::~TColorChooserDialog() {
@@ -169,6 +178,7 @@ void TColorChooserDialog::ShowFor(QObject* sender, const TColorSelected& onSelec
     move(og.center() - QPoint(width() / 2, height() / 2));
   }
   open();
+  fUnattended->Restart();
   raise();
   activateWindow();
 }
@@ -180,6 +190,7 @@ void TColorChooserDialog::Confirm() {
 
 void TColorChooserDialog::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
+  fUnattended->Stop();
   RemoveOverlay();
 }
 

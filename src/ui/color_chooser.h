@@ -1,7 +1,8 @@
 #pragma once
 // The colour chooser: a borderless modal dialog with the old and new colour, ten preset
 // swatches and a colour panel; "OK" reports the new colour, "Zrušit" (or reject()/close())
-// nothing. Its owner's window is dimmed by an overlay while it is open.
+// nothing. Its owner's window is dimmed by an overlay while it is open. Left unanswered for
+// the unattended time it closes as "Zrušit".
 #include <QDialog>
 #include <QPointer>
 #include <cstdint>
@@ -12,6 +13,7 @@ class QLabel;
 class QPushButton;
 class THsvColorPanel;
 class TOverlay;
+class TUnattendedTimeout;
 
 using TColorSelected = std::function<void(QObject* sender, uint32_t argb)>;
 
@@ -60,6 +62,7 @@ class TColorChooserDialog : public QDialog {
   QPushButton* fSwatches[10] = {};
   QPushButton* fOk = nullptr;
   QPushButton* fCancel = nullptr;
+  TUnattendedTimeout* fUnattended = nullptr;
 };
 
 // Owns one dialog, created on first use with the caller's window as owner.

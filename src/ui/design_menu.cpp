@@ -66,7 +66,7 @@ void TDesignMenu::MenuAction(int action) {
       fWindow.showNormal();
       break;
     case maCloseApp:
-      fWindow.close();
+      fWindow.AskToClose("the design menu");
       break;
     default:
       break;

@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "infra/app_log.h"
+#include "ui/kinetic_scroll.h"
 #include "ui/overlay.h"
+#include "ui/unattended_timeout.h"
 
 // The popup window: a Qt popup captures the mouse, so a press outside it (on the overlay)
 // closes it, as does Escape.
@@ -29,8 +33,12 @@ class TPickerPopup : public QWidget {
       return;
     }
     // The list takes no focus (focus would mark a row as if preselected): keys go to it.
-    if (fList) {
+    // A key the list ignores comes back here as its parent: then it stops (it would go
+    // round between the two until the stack overflows).
+    if (fList && !fForwarding) {
+      fForwarding = true;
       QCoreApplication::sendEvent(fList, event);
+      fForwarding = false;
       return;
     }
     QWidget::keyPressEvent(event);
@@ -41,9 +49,12 @@ class TPickerPopup : public QWidget {
 
  private:
   std::function<void()> fOnHide;
+  bool fForwarding = false;
 };
 
 namespace {
+
+constexpr int kPickerTextPadding = 12;
 
 std::string NamePart(const std::string& entry) {
   auto eq = entry.find('=');
@@ -102,7 +113,14 @@ void TPickerRQStyled::CreatePopup() {
   layout->addWidget(fList);
   fPopup->setStyleSheet(
       "#pickerPopup { background: palette(base); border: 1px solid palette(dark); }");
+  EnableKineticScroll(fList);
+  fList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   connect(fList, &QListWidget::itemClicked, this, &TPickerRQStyled::RowClicked);
+  fUnattended = new TUnattendedTimeout(fPopup, [this] {
+    AppLog(nullptr, 0, "List picker closed unanswered after the unattended time");
+    ClosePopup();
+  });
+  fUnattended->Stop();
   connect(fList, &QListWidget::itemActivated, this, &TPickerRQStyled::RowClicked);
 }
 
@@ -132,14 +150,23 @@ void TPickerRQStyled::SelectItem(QWidget* control) {
   int visible = FMaxVisibleItems > 0 ? std::min(count, FMaxVisibleItems) : count;
   int height = visible * rowHeight + 2;
   int width = std::max(control->width(), static_cast<int>(std::lround(FMinPopupWidth)));
+  // Every entry in full: entries that differ only at their end must not look the same.
+  int textWidth = 0;
+  for (int i = 0; i < count; ++i)
+    textWidth = std::max(textWidth, fList->fontMetrics().horizontalAdvance(fList->item(i)->text()));
+  int scrollBar = visible < count ? fList->verticalScrollBar()->sizeHint().width() : 0;
+  width = std::max(width, textWidth + 2 * kPickerTextPadding + scrollBar + 2);
+  width = std::min(width, std::max(form->width(), static_cast<int>(FMinPopupWidth)));
   fList->clearSelection();
   fList->setCurrentRow(FSelectedIndex >= 0 && FSelectedIndex < count ? FSelectedIndex : -1);
+  fList->scrollToTop();  // each opening starts at the first entry
   fPopup->setFixedSize(width, height);
   fPopup->move(control->mapToGlobal(QPoint(0, control->height())));
   fPopup->show();
   fPopup->raise();
   fPopup->activateWindow();
   fPopup->setFocus();
+  fUnattended->Restart();
 }
 
 void TPickerRQStyled::RowClicked(QListWidgetItem* item) {
@@ -149,6 +176,7 @@ void TPickerRQStyled::RowClicked(QListWidgetItem* item) {
 }
 
 void TPickerRQStyled::PopupClosed() {
+  if (fUnattended) fUnattended->Stop();
   if (fOverlay) {
     fOverlay->hide();
     fOverlay->deleteLater();

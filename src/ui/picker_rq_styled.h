@@ -1,7 +1,8 @@
 #pragma once
 // Pop-up list picker: drops a list of texts below a control, dims the control's window with
 // an overlay while open, and reports the chosen text. Escape, a press outside the list or
-// close() end it without a choice.
+// close() end it without a choice, and so does the unattended time without input. The list
+// scrolls by finger and opens at its first entry; it is wide enough for its longest entry.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -13,6 +14,7 @@ class QListWidgetItem;
 class QWidget;
 class TOverlay;
 class TPickerPopup;
+class TUnattendedTimeout;
 
 // FOpts bit 0: entries are name=value pairs; the list shows values, the picker reports names.
 inline constexpr unsigned kPickerNameValue = 1;
@@ -50,5 +52,6 @@ class TPickerRQStyled : public QObject {
   TPickerPopup* fPopup = nullptr;
   QListWidget* fList = nullptr;
   QPointer<TOverlay> fOverlay;
+  TUnattendedTimeout* fUnattended = nullptr;  // owned by the popup
   int fChosen = -1;
 };

@@ -7,6 +7,8 @@
 #include "infra/app_log.h"
 #include "infra/app_paths.h"
 #include "infra/log_stderr.h"
+#include "ui/touch_box.h"
+#include "ui/unattended_timeout.h"
 
 namespace {
 bool gClosing = false;  // UI thread only
@@ -31,11 +33,21 @@ void TQtMessageBox::ShowErrorMessageLogged(const std::string& text, const std::s
   if (gClosing) return;  // nobody is going to read it: the program is stopping
   auto* box = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                               QString::fromStdString(text), QMessageBox::Ok, fParent);
+  box->setObjectName("messageBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setEscapeButton(QMessageBox::Ok);
+  MakeTouchBox(box);
+  // Nobody read it in time: it goes, so that it does not stay over the customer's screen.
+  new TUnattendedTimeout(box, [box] {
+    AppLog(nullptr, 0, "Message box closed unanswered after the unattended time");
+    box->reject();
+  });
   // The box belongs to the window and must be seen above it, also when the window stays on
   // top or a session has no window manager to stack dialogs over their owner.
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  QTimer::singleShot(0, box, [box] {
+  QWidget* over = fParent;
+  QTimer::singleShot(0, box, [box, over] {
+    CentreOver(box, over);
     box->raise();
     box->activateWindow();
   });

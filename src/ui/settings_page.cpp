@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include "app/connection_info.h"
 #include "app/display_servers.h"
 #include "infra/app_log.h"
+#include "ui/kinetic_scroll.h"
+#include "ui/picker_rq_styled.h"
 #include "ui/tavro_dsp_frm.h"
 #include "ui/toggle_switch.h"
 
@@ -87,6 +91,7 @@ TSettingsPage::TSettingsPage(TTavroDspFrm& window, QWidget* parent)
   fRows->setContentsMargins(0, 0, 0, 0);
   fRows->setSpacing(1);
   vrtscrlbxSet->setWidget(lstSet);
+  EnableKineticScroll(vrtscrlbxSet);
   layout->addWidget(vrtscrlbxSet, 1);
   BuildRows();
 
@@ -97,6 +102,7 @@ TSettingsPage::TSettingsPage(TTavroDspFrm& window, QWidget* parent)
 }
 
 TSettingsPage::~TSettingsPage() {
+  fModePicker.reset();
   if (fWatching) qApp->removeEventFilter(this);
 }
 
@@ -150,21 +156,8 @@ QWidget* TSettingsPage::AddRow(const QString& caption, QWidget* control, bool st
 }
 
 void TSettingsPage::BuildRows() {
-  // Connection summary (read-only), filled when the page opens.
-  auto* header = new QLabel(QString::fromUtf8(kConnectionGroupCaption), lstSet);
-  header->setFont(PixelFont(header->font(), 20, true));
-  header->setContentsMargins(10, 10, 10, 4);
-  fRows->addWidget(header);
-  fConnectionBox = new QWidget(lstSet);
-  fConnectionBox->setObjectName("connectionBox");
-  auto* cl = new QVBoxLayout(fConnectionBox);
-  cl->setContentsMargins(0, 0, 0, 0);
-  cl->setSpacing(1);
-  fRows->addWidget(fConnectionBox);
-  auto* settingsHeader = new QLabel(QString::fromUtf8("Nastavení displeje"), lstSet);
-  settingsHeader->setFont(header->font());
-  settingsHeader->setContentsMargins(10, 14, 10, 4);
-  fRows->addWidget(settingsHeader);
+  // The page's own rows first: at the window's default size they are what a person came
+  // for; the read-only connection rows follow.
 
   swtchDesignMode = new TToggleSwitch(lstSet);
   swtchDesignMode->setObjectName("swtchDesignMode");
@@ -194,10 +187,12 @@ void TSettingsPage::BuildRows() {
   nmbrbxServerPort->setObjectName("nmbrbxServerPort");
   AddRow(QString::fromUtf8("Port Tavro Display"), nmbrbxServerPort);
 
-  swtchServerMode = new TToggleSwitch(lstSet);
-  swtchServerMode->setObjectName("swtchServerMode");
-  AddRow(QString::fromUtf8("Server v módu TCP"), swtchServerMode);
-  connect(swtchServerMode, &QAbstractButton::toggled, this, [this] { swtchDesignModeSwitch(); });
+  btnServerMode = new QPushButton(lstSet);
+  btnServerMode->setObjectName("btnServerMode");
+  btnServerMode->setFont(PixelFont(btnServerMode->font(), 24));
+  btnServerMode->setMinimumSize(150, 44);
+  AddRow(QString::fromUtf8("Režim serveru"), btnServerMode);
+  connect(btnServerMode, &QPushButton::clicked, this, [this] { btnServerModeClick(); });
 
   auto* codeBox = new QWidget(lstSet);
   // No wider than field and pencil, so on a wide screen both stay at the right edge.
@@ -210,6 +205,14 @@ void TSettingsPage::BuildRows() {
   edtServerSecurityCode->setFont(PixelFont(edtServerSecurityCode->font(), 28));
   edtServerSecurityCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   edtServerSecurityCode->setFixedSize(170, 44);
+  {
+    // Masked, the field is disabled; "***-***" must still read as the stored code in full
+    // colour, not as a greyed placeholder.
+    QPalette pal = edtServerSecurityCode->palette();
+    for (auto role : {QPalette::Text, QPalette::Base, QPalette::WindowText})
+      pal.setColor(QPalette::Disabled, role, pal.color(QPalette::Active, role));
+    edtServerSecurityCode->setPalette(pal);
+  }
   btnEditSecurityCode = new QToolButton(codeBox);
   btnEditSecurityCode->setObjectName("btnEditSecurityCode");
   btnEditSecurityCode->setText(QString::fromUtf8("Zpět"));
@@ -238,6 +241,18 @@ void TSettingsPage::BuildRows() {
   AddRow(QString::fromUtf8("Zdroj pro média"), edtTitlePageUrl, true);
   connect(edtTitlePageUrl, &QLineEdit::textEdited, this,
           [this] { edtTitlePageUrlChangeTracking(); });
+  // Connection rows (read-only), filled when the page opens.
+  auto* header = new QLabel(QString::fromUtf8(kConnectionGroupCaption), lstSet);
+  header->setObjectName("connectionHeader");
+  header->setFont(PixelFont(header->font(), 20, true));
+  header->setContentsMargins(10, 14, 10, 4);
+  fRows->addWidget(header);
+  fConnectionBox = new QWidget(lstSet);
+  fConnectionBox->setObjectName("connectionBox");
+  auto* cl = new QVBoxLayout(fConnectionBox);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(1);
+  fRows->addWidget(fConnectionBox);
   fRows->addStretch(1);
   MaskAccessCode(std::string());  // the window's settings do not exist yet
 }
@@ -308,19 +323,20 @@ void TSettingsPage::FillSettingsPage() {
   swtchDesignMode->update();
   // The values the save question covers.
   nmbrbxServerPort->setValue(s.TD_ServerPort);
-  {
-    QSignalBlocker b(swtchServerMode);
-    swtchServerMode->setChecked(s.TD_ServerMode == tdsmTCP);
-  }
+  ShowServerMode(SettingsPageValuesFrom(s).ServerMode);
   SetAccessCodeEditing(false);
   edtTitlePageUrl->setText(QString::fromStdString(s.TD_TitlePageUrl));
   RefreshConnectionRows();
+  // Each opening starts at the top, whatever was scrolled last time.
+  if (QScroller::hasScroller(vrtscrlbxSet->viewport()))
+    QScroller::scroller(vrtscrlbxSet->viewport())->stop();
+  vrtscrlbxSet->verticalScrollBar()->setValue(0);
 }
 
 TSettingsPageValues TSettingsPage::PageValues() const {
   TSettingsPageValues v;
   v.ServerPort = nmbrbxServerPort->value();
-  v.ServerModeTcp = swtchServerMode->isChecked();
+  v.ServerMode = fServerMode;
   v.TitlePageUrl = edtTitlePageUrl->text().toStdString();
   v.AccessCodeField = edtServerSecurityCode->text().toStdString();
   return v;
@@ -373,6 +389,49 @@ void TSettingsPage::SetAccessCodeEditing(bool editing) {
     return;
   }
   MaskAccessCode(fWindow.Controller().Settings().TD_DataSecurityCode);
+}
+
+void TSettingsPage::ShowServerMode(TTDServerMode mode) {
+  fServerMode = mode == tdsmUnknown ? tdsmUDP : mode;
+  btnServerMode->setText(QString::fromStdString(ServerModeChoiceText(fServerMode)));
+}
+
+void TSettingsPage::btnServerModeClick() {
+  if (!fModePicker) {
+    fModePicker = std::make_unique<TPickerRQStyled>();
+    fModePicker->FOnSelect = [this](TPickerRQStyled*, const std::string& text) {
+      const TTDServerMode mode = ServerModeFromChoiceText(text);
+      // After the picker has closed, like the design menu's choices.
+      QTimer::singleShot(0, this, [this, mode] {
+        if (mode != tdsmUnknown) ChooseServerMode(mode);
+      });
+    };
+  }
+  TPickerRQStyled& p = *fModePicker;
+  p.FItems.clear();
+  int selected = -1;
+  for (TTDServerMode mode : kServerModeChoices) {
+    if (mode == fServerMode) selected = static_cast<int>(p.FItems.size());
+    p.FItems.push_back(ServerModeChoiceText(mode));
+  }
+  p.FSelectedIndex = selected;
+  p.FItemHeight = kRowHeight;
+  p.FMinPopupWidth = btnServerMode->width();
+  p.SelectItem(btnServerMode);
+}
+
+void TSettingsPage::ChooseServerMode(TTDServerMode mode) {
+  ShowServerMode(mode);
+  AppLogP(nullptr, 0,
+          "Settings page: server mode " + ServerModeChoiceText(fServerMode) + " chosen");
+  if (fServerMode != tdsmHTTP) return;
+  // Said now, before the save question: otherwise the registers would meet a server that
+  // never started.
+  std::string securityFile;
+  if (TDisplayServers* servers = fWindow.Controller().Servers())
+    securityFile = servers->SecurityFile();
+  const std::string problem = HttpsSecurityFileProblem(securityFile);
+  if (!problem.empty()) fWindow.Messages().ShowErrorMessage(HttpsUnusableText(problem));
 }
 
 void TSettingsPage::MaskAccessCode(const std::string& configuredCode) {
@@ -468,6 +527,7 @@ void TSettingsPage::UnattendedTimeout() {
   // Whatever is still open closes as No / Zrušit / Escape first. A save question answered
   // No leaves the page itself.
   if (fCloseTransient) fCloseTransient();
+  if (fModePicker) fModePicker->ClosePopup();
   fQuestion.CloseOpen();
   for (int i = 0; i < 10; ++i) {
     QWidget* modal = QApplication::activeModalWidget();

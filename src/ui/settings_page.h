@@ -1,15 +1,19 @@
 #pragma once
-// The settings page inside the display window (tbtmSysSettings): the connection summary,
-// the switches and number boxes, the access-code field and the media address; the save
-// question on leaving; the return to the main page when the page is left unattended.
+// The settings page inside the display window (tbtmSysSettings): the switches and number
+// boxes, the server mode, the access-code field and the media address, then the connection
+// rows; the save question on leaving; the return to the main page when the page is left
+// unattended. The page scrolls by finger drag and opens at its top.
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/settings_page_rules.h"
 #include "ui/qt_question.h"
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class TPickerRQStyled;
 class QScrollArea;
 class QSpinBox;
 class QTimer;
@@ -53,7 +57,8 @@ class TSettingsPage : public QWidget {
   TToggleSwitch* swtchWinShowTitleBar = nullptr;
   QSpinBox* nmbrbxMultiLinesCount = nullptr;
   QSpinBox* nmbrbxServerPort = nullptr;
-  TToggleSwitch* swtchServerMode = nullptr;
+  // "Režim serveru": shows the chosen mode, a tap opens the list of the three modes.
+  QPushButton* btnServerMode = nullptr;
   QLineEdit* edtServerSecurityCode = nullptr;
   QToolButton* btnEditSecurityCode = nullptr;
   TToggleSwitch* swtchDisplayTavroDemo = nullptr;
@@ -62,6 +67,11 @@ class TSettingsPage : public QWidget {
   QWidget* ConnectionBox() const { return fConnectionBox; }
   QString ConnectionValue(const QString& caption) const;
   QScrollArea* ScrollBox() const { return vrtscrlbxSet; }
+  TPickerRQStyled* ServerModePicker() const { return fModePicker.get(); }
+  // The mode the row shows (chosen, not yet saved).
+  TTDServerMode ChosenServerMode() const { return fServerMode; }
+  // What a choice in the list does (the picker calls it; tests too).
+  void ChooseServerMode(TTDServerMode mode);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +88,8 @@ class TSettingsPage : public QWidget {
   void edtTitlePageUrlChangeTracking();
   void UnattendedTimeout();
   void MaskAccessCode(const std::string& configuredCode);
+  void ShowServerMode(TTDServerMode mode);
+  void btnServerModeClick();
 
   TTavroDspFrm& fWindow;
   TQtQuestion fQuestion;
@@ -87,5 +99,7 @@ class TSettingsPage : public QWidget {
   QWidget* fConnectionBox = nullptr;
   QTimer* fIdle = nullptr;
   std::function<void()> fCloseTransient;
+  std::unique_ptr<TPickerRQStyled> fModePicker;
+  TTDServerMode fServerMode = tdsmUDP;
   bool fWatching = false;
 };

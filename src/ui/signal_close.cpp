@@ -12,16 +12,36 @@
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "infra/app_log.h"
 #include "ui/qt_message_box.h"
+#include "ui/tavro_dsp_frm.h"
 
 namespace {
 // [0] written by the handler, [1] read on the UI thread. Plain ints: the handler may only
 // touch these.
 int gSignalFds[2] = {-1, -1};
+
+// The signals the display answers; SIGUSR1 is only noted (once it ended the program).
+constexpr int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1};
 }  // namespace
+
+std::string TSignalClose::SignalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGUSR1:
+      return "SIGUSR1";
+    default:
+      return "signal " + std::to_string(signalNumber);
+  }
+}
 
 void TSignalClose::Handler(int signalNumber) {
   const int savedErrno = errno;
@@ -49,18 +69,20 @@ TSignalClose::TSignalClose(QWidget* window, QObject* parent) : QObject(parent), 
   sa.sa_handler = &TSignalClose::Handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  fInstalled = ::sigaction(SIGTERM, &sa, &fOldTerm) == 0 && ::sigaction(SIGINT, &sa, &fOldInt) == 0;
+  fInstalled = true;
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+    fInstalled = fInstalled && ::sigaction(kHandledSignals[i], &sa, &fOld[i]) == 0;
   if (!fInstalled)
     AppLog(nullptr, 0, std::string("TSignalClose: sigaction: ") + std::strerror(errno));
 }
 
 TSignalClose::~TSignalClose() {
-  if (fInstalled) {
-    ::sigaction(SIGTERM, &fOldTerm, nullptr);
-    ::sigaction(SIGINT, &fOldInt, nullptr);
-  }
+  if (fInstalled)
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+      ::sigaction(kHandledSignals[i], &fOld[i], nullptr);
   delete fNotifier;
   fNotifier = nullptr;
+  if (fClosing) TQtMessageBox::SetClosing(false);  // the close it started is over
   if (fOwnsFds) {
     ::close(gSignalFds[0]);
     ::close(gSignalFds[1]);
@@ -72,16 +94,28 @@ void TSignalClose::OnReadable() {
   unsigned char buf[64];
   ssize_t n;
   int last = 0;
-  while ((n = ::read(gSignalFds[1], buf, sizeof buf)) > 0) last = buf[n - 1];
-  if (last == 0) return;
-  AppLog(nullptr, 0, "Signal " + std::to_string(last) + " received, closing");
+  while ((n = ::read(gSignalFds[1], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == SIGUSR1) {
+        AppLog(nullptr, 0, "Signal SIGUSR1 received, ignored");
+        continue;
+      }
+      last = buf[i];
+    }
+  }
+  if (last == 0 || fClosing) return;
+  fClosing = true;
+  const std::string name = SignalName(last);
+  AppLog(nullptr, 0, "Signal " + name + " received, closing");
   emit SignalReceived(last);
   CloseOpenDialogs();
   // The window closes once the dialogs' own event loops have returned; closing it from
   // inside one of them would leave that loop running.
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(0, this, [this, name] {
     CloseOpenDialogs();  // one opened meanwhile by code that ran after a dialog returned
-    if (fWindow)
+    if (auto* display = qobject_cast<TTavroDspFrm*>(fWindow.data()))
+      display->CloseFor("signal " + name);
+    else if (fWindow)
       fWindow->close();
     else
       QCoreApplication::quit();

@@ -1,11 +1,13 @@
 #pragma once
-// Turns SIGTERM and SIGINT into a normal close of the main window, so that the settings and
-// the window placement are saved and the shutdown routine runs as after a click on the close
-// button. The signal handler only writes a byte into a socket pair (async-signal-safe); the
-// UI thread reads it through a QSocketNotifier and closes the window there.
+// Turns SIGTERM, SIGINT and SIGHUP into a normal close of the main window, so that the
+// settings and the window placement are saved and the shutdown routine runs; the close is
+// logged with the signal's name. SIGUSR1 is logged and otherwise ignored. The signal handler only
+// writes a byte into a socket pair (async-signal-safe); the UI thread reads it through a
+// QSocketNotifier and closes the window there.
 #include <QObject>
 #include <QPointer>
 #include <csignal>
+#include <string>
 
 class QSocketNotifier;
 class QWidget;
@@ -21,6 +23,8 @@ class TSignalClose : public QObject {
 
   // False when the socket pair or the handlers could not be set up (logged).
   bool Installed() const { return fInstalled; }
+  // "SIGTERM", "SIGHUP" ...
+  static std::string SignalName(int signalNumber);
 
  signals:
   // The signal number that arrived, before the window is closed.
@@ -35,6 +39,6 @@ class TSignalClose : public QObject {
   QSocketNotifier* fNotifier = nullptr;
   bool fInstalled = false;
   bool fOwnsFds = false;
-  struct sigaction fOldTerm {};
-  struct sigaction fOldInt {};
+  bool fClosing = false;  // a second signal while closing changes nothing
+  struct sigaction fOld[4]{};
 };

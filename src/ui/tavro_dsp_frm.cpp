@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSessionManager>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -201,6 +202,11 @@ void TTavroDspFrm::FormCreate() {
   if (fOptions.DelayedServerStart)
     QTimer::singleShot(10, this, [this] { fController->DelayedStart(); });
   tmr1->start();  // the pole display's timer runs only while it animates (SetPoleTicking)
+#if QT_CONFIG(sessionmanager)
+  // The desktop session ends: close at once, saved, without a question nobody would answer.
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { CloseFor("the end of the desktop session"); });
+#endif
 }
 
 void TTavroDspFrm::FormDestroy() {
@@ -456,6 +462,12 @@ void TTavroDspFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void TTavroDspFrm::closeEvent(QCloseEvent* event) {
+  if (!fDestroyed) {
+    // A close nobody here asked for comes from the window manager (a title-bar button).
+    AppLog(nullptr, 0,
+           "Display closing, asked by " +
+               (fCloseReason.empty() ? std::string("the window manager") : fCloseReason));
+  }
   FormDestroy();
   QWidget::closeEvent(event);
 }
@@ -464,6 +476,7 @@ void TTavroDspFrm::OpenSettingsPage() {
   fController->HideMedia();
   fSettingsPage->FillSettingsPage();
   tbc1->setCurrentWidget(tbtmSysSettings);
+  SetCornerButtonsVisible(false);
 }
 
 void TTavroDspFrm::CloseSettingsPage() {
@@ -476,7 +489,25 @@ void TTavroDspFrm::CloseSettingsPage() {
     Messages().ShowErrorMessage(e.what());
   }
   tbc1->setCurrentWidget(tbtmSysMain);
+  if (fDesignMode) fController->ShowCornerButtons();  // the design menu's way back
   fController->FitTextLayout();
+}
+
+void TTavroDspFrm::CloseFor(const std::string& who) {
+  if (fCloseReason.empty()) fCloseReason = who;
+  close();
+}
+
+void TTavroDspFrm::AskToClose(const std::string& who) {
+  if (fDestroyed) return;
+  fSettingsPage->Question().Ask(
+      kCloseQuestion,
+      [this, who](bool yes) {
+        if (!yes) return;
+        // After the box has finished closing, outside its signal.
+        QTimer::singleShot(0, this, [this, who] { CloseFor(who); });
+      },
+      false);
 }
 
 QString TTavroDspFrm::DisplayLabelText() const {
@@ -549,6 +580,9 @@ void TTavroDspFrm::PlaceItemsText(const TTextPlacement& p) {
 }
 
 void TTavroDspFrm::SetCornerButtonsVisible(bool visible) {
+  // Not over the settings page: "…" would refill it and drop typed changes, "<<" would end
+  // the display past the page's save question.
+  if (SettingsPageActive()) visible = false;
   btnTDSettings->setVisible(visible);
   btnTDCloseApp->setVisible(visible);
 }

@@ -60,6 +60,9 @@ struct TTavroDspFrmOptions {
 // The start-up text of the display band.
 inline constexpr const char* kStartupText = "TAVRO DISPLEJ\r\nČEKÁM NA DATA";
 inline constexpr const char* kWindowCaption = "Tavro displej zákazníka";
+// Asked before the display ends from the screen (No preselected: a customer's tap must not
+// end it).
+inline constexpr const char* kCloseQuestion = "Ukončit displej?";
 // Shown once at start, followed by the reason, when the settings file cannot be read.
 inline constexpr const char* kSettingsUnreadableText =
     "Soubor nastavení nelze přečíst, platí výchozí nastavení: ";
@@ -88,6 +91,12 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void tmr1Timer() { fController->TimerTick(); }
   void OpenSettingsPage();
   void CloseSettingsPage();
+  // Ends the display at once (signals, the end of the session): saved as at every close, and
+  // logged with `who` asked for it.
+  void CloseFor(const std::string& who);
+  // Ends it from the screen ("<<", the design menu): asks kCloseQuestion first; Yes closes
+  // (logged with `who`), No or no answer in the unattended time keeps the display.
+  void AskToClose(const std::string& who);
   // Settings page, design mode and window handling (tavro_dsp_frm_design.cpp).
   void ShowSettingsPage(bool open);
   void SetDesignMode(bool on);
@@ -200,6 +209,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   TDisplaySettings fFileSettings;  // as loaded (before the command-line overrides)
   bool fDesignMode = false;        // not stored; the settings page switches it
   bool fDestroyed = false;
+  std::string fCloseReason;  // who asked for the close under way
   double int_display_height = kDefaultDisplayHeight;
   int fSplitterDragY = -1;
 

@@ -10,12 +10,13 @@
 #include "ui/settings_page.h"
 #include "ui/tavro_dsp_frm.h"
 #include "ui/toggle_switch.h"
+#include "ui/unattended_timeout.h"
 
 void TTavroDspFrm::CreateDesignMenu() {
   tavdsputils = std::make_unique<TDesignMenu>(*this, fSettingsPage->Question());
   fSettingsPage->SetUnattendedTimeout(fOptions.SettingsPageUnattendedMs > 0
                                           ? fOptions.SettingsPageUnattendedMs
-                                          : kSettingsPageUnattendedMs);
+                                          : TUnattendedTimeout::UnattendedMs());
   fSettingsPage->SetCloseTransient([this] {
     if (tavdsputils) tavdsputils->CloseAll();
   });

@@ -92,5 +92,5 @@ void TTavroDspFrm::btnTDSettingsClick() {
 }
 
 void TTavroDspFrm::btnTDCloseAppClick() {
-  close();
+  AskToClose("the close button");
 }

@@ -74,15 +74,16 @@ TEST(SettingsPageChange, ComparesPortModeAddressAndCodeField) {
   s.TD_TitlePageUrl = "media.example";
   TSettingsPageValues filled = SettingsPageValuesFrom(s);
   EXPECT_EQ(filled.AccessCodeField, "***-***");
-  EXPECT_FALSE(filled.ServerModeTcp);            // HTTP shows as the switch off ...
-  EXPECT_FALSE(SettingsPageChanged(filled, s));  // ... and still counts as unchanged
+  EXPECT_EQ(filled.ServerMode, tdsmHTTP);        // HTTPS shows as HTTPS ...
+  EXPECT_FALSE(SettingsPageChanged(filled, s));  // ... and counts as unchanged
 
   struct Case {
     const char* what;
     void (*edit)(TSettingsPageValues&);
   } cases[] = {
       {"port", [](TSettingsPageValues& v) { v.ServerPort = 9201; }},
-      {"mode", [](TSettingsPageValues& v) { v.ServerModeTcp = true; }},
+      {"mode tcp", [](TSettingsPageValues& v) { v.ServerMode = tdsmTCP; }},
+      {"mode udp", [](TSettingsPageValues& v) { v.ServerMode = tdsmUDP; }},
       {"address", [](TSettingsPageValues& v) { v.TitlePageUrl = ""; }},
       {"code", [](TSettingsPageValues& v) { v.AccessCodeField = "123-456"; }},
   };
@@ -111,10 +112,30 @@ TEST(SettingsPageApply, InvalidCodeAppliesNothing) {
   v.AccessCodeField = "";
   ApplySettingsPage(v, s);
   EXPECT_EQ(s.TD_ServerPort, 9300);
-  EXPECT_EQ(s.TD_ServerMode, tdsmUDP);  // saving the page turns HTTP into UDP or TCP
-  v.ServerModeTcp = true;
-  ApplySettingsPage(v, s);
-  EXPECT_EQ(s.TD_ServerMode, tdsmTCP);
+  EXPECT_EQ(s.TD_ServerMode, tdsmHTTP);  // saving other fields keeps HTTPS
+  for (TTDServerMode chosen : {tdsmTCP, tdsmUDP, tdsmHTTP}) {
+    v.ServerMode = chosen;
+    ApplySettingsPage(v, s);
+    EXPECT_EQ(s.TD_ServerMode, chosen);
+  }
+}
+
+TEST(SettingsPageServerMode, ChoiceTextsRoundTripAndUnknownTextsMatchNothing) {
+  const struct {
+    TTDServerMode mode;
+    const char* text;
+  } cases[] = {{tdsmUDP, "UDP"}, {tdsmTCP, "TCP"}, {tdsmHTTP, "HTTPS"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ServerModeChoiceText(c.mode), c.text);
+    EXPECT_EQ(ServerModeFromChoiceText(c.text), c.mode) << c.text;
+  }
+  for (const char* other : {"", "http", "https", "HTTP", "udp "})
+    EXPECT_EQ(ServerModeFromChoiceText(other), tdsmUnknown) << other;
+  // A mode the page cannot show (never set in a file) shows and saves as UDP.
+  TDisplaySettings s;
+  s.TD_ServerMode = tdsmUnknown;
+  EXPECT_EQ(SettingsPageValuesFrom(s).ServerMode, tdsmUDP);
+  EXPECT_EQ(ServerModeChoiceText(tdsmUnknown), "UDP");
 }
 
 TEST(SettingsPageApply, QuestionFlow) {

@@ -191,8 +191,29 @@ void TDisplayProcess::Stop() {
 }
 
 int TDisplayProcess::Terminate(std::chrono::milliseconds timeout) {
+  return Terminate(timeout, SIGTERM);
+}
+
+bool TDisplayProcess::Signal(int signalNumber) {
+  return fPid > 0 && kill(fPid, signalNumber) == 0;
+}
+
+int TDisplayProcess::WaitExit(std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (fPid > 0 && std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(fPid, &status, WNOHANG) == fPid) {
+      fPid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+int TDisplayProcess::Terminate(std::chrono::milliseconds timeout, int signalNumber) {
   if (fPid <= 0) return -1;
-  kill(fPid, SIGTERM);
+  kill(fPid, signalNumber);
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     int status = 0;

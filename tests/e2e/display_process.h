@@ -48,6 +48,13 @@ class TDisplayProcess {
   // Sends SIGTERM and waits (bounded) for the exit; the exit status, or -1 when it did not
   // end in time (it is killed then).
   int Terminate(std::chrono::milliseconds timeout);
+  // The same with another signal (SIGHUP, SIGINT).
+  int Terminate(std::chrono::milliseconds timeout, int signalNumber);
+  // Sends a signal and returns at once (false when no program runs).
+  bool Signal(int signalNumber);
+  // Waits (bounded) for the program to end by itself; its exit status, or -1 when it still
+  // runs (it keeps running then).
+  int WaitExit(std::chrono::milliseconds timeout);
   // The log as UTF-8 (the file is in Windows-1250).
   std::string LogText() const;
   // Waits (bounded) until the log contains `text`.

@@ -185,3 +185,23 @@ TEST(ColorChooser, PreviewsSwatchesOkAndCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys the list has no use for (Shift, a letter, F5) come back to the popup as the list's
+// parent; they must end there, not go round until the stack overflows.
+TEST_F(PickerTest, KeysTheListIgnoresEndWithoutEffect) {
+  picker.SelectItem(button);
+  ASSERT_TRUE(picker.IsPopupOpen());
+  for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Q, Qt::Key_F5, Qt::Key_Control})
+    QTest::keyClick(picker.Popup(), key);
+  EXPECT_TRUE(picker.IsPopupOpen());
+  EXPECT_TRUE(chosen.empty());
+  // Keys it uses still reach it.
+  QTest::keyClick(picker.Popup(), Qt::Key_Down);
+  QTest::keyClick(picker.Popup(), Qt::Key_Return);
+  EXPECT_FALSE(picker.IsPopupOpen());
+  EXPECT_EQ(chosen.size(), 1u);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/qt_translations.h"
+
 namespace {
 
 class TQtAppEnvironment : public ::testing::Environment {
@@ -15,6 +17,7 @@ class TQtAppEnvironment : public ::testing::Environment {
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) fApp = new QApplication(argc, argv);
+    LoadQtTranslations(*QCoreApplication::instance());  // as the program does
   }
   // The application lives as long as the process: web views of other tests may still hold
   // on to it at exit.

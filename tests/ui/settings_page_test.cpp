@@ -16,12 +16,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -35,6 +37,7 @@
 #include "net/tls_selfsigned.h"
 #include "ui/color_chooser.h"
 #include "ui/design_menu.h"
+#include "ui/picker_rq_styled.h"
 #include "ui/tavro_dsp_frm.h"
 #include "ui/toggle_switch.h"
 
@@ -111,30 +114,55 @@ class SettingsPageTest : public ::testing::Test {
   uint16_t udpPort = 0;
 };
 
-TEST_F(SettingsPageTest, HttpModeKeptWithoutChangesAndTurnedIntoUdpOrTcpBySaving) {
+TEST_F(SettingsPageTest, ServerModeChangesOnlyWhenThePersonChoosesAnother) {
   WriteUdp(true, "HTTP");
   Create();
   ASSERT_EQ(S().TD_ServerMode, tdsmHTTP);
   Open();
   EXPECT_EQ(page->edtServerSecurityCode->text(), "***-***");
-  EXPECT_FALSE(page->swtchServerMode->isChecked());
+  EXPECT_EQ(page->btnServerMode->text(), "HTTPS");
   EXPECT_EQ(page->nmbrbxServerPort->value(), udpPort);
   Back();
   EXPECT_EQ(Question(), nullptr);  // nothing changed: no question
   EXPECT_FALSE(frm->SettingsPageActive());
   EXPECT_EQ(S().TD_ServerMode, tdsmHTTP);
 
+  // Only the access code changed and saved: the display stays in HTTPS.
+  Open();
+  TypeCode("555666");
+  Back();
+  Answer(QMessageBox::Yes);
+  EXPECT_FALSE(frm->SettingsPageActive());
+  EXPECT_EQ(S().TD_ServerMode, tdsmHTTP);
+  EXPECT_EQ(S().TD_DataSecurityCode, "555-666");
+  EXPECT_EQ(IniValue(Read(), "Settings", "ServerMode"), "http");
+
   struct Case {
-    bool tcp;
+    const char* row;
     TTDServerMode want;
     const char* ini;
-  } cases[] = {{false, tdsmUDP, "udp"}, {true, tdsmTCP, "tcp"}};
+  } cases[] = {{"UDP", tdsmUDP, "udp"}, {"TCP", tdsmTCP, "tcp"}, {"UDP", tdsmUDP, "udp"}};
   for (const auto& c : cases) {
-    S().TD_ServerMode = tdsmHTTP;
     Open();
-    uint16_t port = c.tcp ? FreeTcpPort() : FreeUdpPort();
+    uint16_t port = c.want == tdsmTCP ? FreeTcpPort() : FreeUdpPort();
     page->nmbrbxServerPort->setValue(port);
-    page->swtchServerMode->setChecked(c.tcp);
+    // The row opens the list of the three modes with the running one selected.
+    QTest::mouseClick(page->btnServerMode, Qt::LeftButton);
+    TPickerRQStyled* picker = page->ServerModePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->IsPopupOpen());
+    QListWidget* list = picker->List();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "UDP");
+    EXPECT_EQ(list->item(1)->text(), "TCP");
+    EXPECT_EQ(list->item(2)->text(), "HTTPS");
+    EXPECT_EQ(list->currentItem()->text(),
+              QString::fromStdString(ServerModeChoiceText(S().TD_ServerMode)));
+    QListWidgetItem* row = list->findItems(c.row, Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->ChosenServerMode() == c.want; }, 2000));
+    EXPECT_EQ(page->btnServerMode->text(), c.row);
     Back();
     ASSERT_NE(Question(), nullptr);
     EXPECT_EQ(Question()->text(), QString::fromUtf8("Nastavení bylo změněno, uložit změny?"));
@@ -148,6 +176,49 @@ TEST_F(SettingsPageTest, HttpModeKeptWithoutChangesAndTurnedIntoUdpOrTcpBySaving
     // Leaving restarted the server in the new mode on the new port.
     EXPECT_EQ(frm->Controller().Servers()->RunningMode(), c.want);
     EXPECT_EQ(frm->Controller().Servers()->RunningPort(), port);
+  }
+}
+
+TEST_F(SettingsPageTest, ChoosingHttpsSaysSoWhenTheSecurityFileIsNotUsable) {
+  WriteUdp(true);
+  Create();
+  const auto WriteSecurity = [&](bool foreignKey) {
+    TTlsCertRequest req;
+    req.CommonName = "localhost";
+    req.KeyType = tktEcP256;
+    TTlsKeyPair pair = MakeTlsCertificate(req);
+    std::string key = foreignKey ? MakeTlsCertificate(req).KeyPem : pair.KeyPem;
+    std::string xml;
+    TSecurityXML().SaveSecurity(pair.CertPem, key, "", xml);
+    std::ofstream(securityFile, std::ios::binary) << xml;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool warned;
+  } cases[] = {
+      {"no file", [&] { fs::remove(securityFile); }, true},
+      {"not a security file", [&] { std::ofstream(securityFile) << "<security/>"; }, true},
+      {"key of another certificate", [&] { WriteSecurity(true); }, true},
+      {"certificate and its key", [&] { WriteSecurity(false); }, false},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    messages.Messages.clear();
+    Open();
+    page->ChooseServerMode(tdsmHTTP);
+    EXPECT_EQ(page->btnServerMode->text(), "HTTPS") << c.what;
+    if (c.warned) {
+      ASSERT_EQ(messages.Messages.size(), 1u) << c.what;
+      EXPECT_EQ(messages.Messages[0].rfind("Režim HTTPS se nespustí: ", 0), 0u)
+          << messages.Messages[0];
+    } else {
+      EXPECT_TRUE(messages.Messages.empty()) << c.what << ": " << messages.Messages[0];
+    }
+    // Said before the save question, which still decides.
+    Back();
+    Answer(QMessageBox::No);
+    EXPECT_EQ(S().TD_ServerMode, tdsmUDP) << c.what;
   }
 }
 
@@ -272,17 +343,31 @@ TEST_F(SettingsPageTest, WheelOverAnUnfocusedPortBoxScrollsThePage) {
   EXPECT_EQ(box->value(), udpPort - 1);  // a focused box takes the wheel
 }
 
-TEST_F(SettingsPageTest, BackButtonLiesClearOfTheCornerButtons) {
+TEST_F(SettingsPageTest, CornerButtonsStayHiddenOnTheSettingsPage) {
   WriteUdp(true);
   Create();
   Open();
-  EXPECT_TRUE(frm->CornerButtonsShown());
+  // "…" would refill the page and drop typed changes, "<<" would end the display past the
+  // save question: neither is there while the page is open, whatever reveals them.
+  EXPECT_FALSE(frm->CornerButtonsShown());
+  frm->ShowCornerButtons();
+  frm->tmr1Timer();
+  EXPECT_FALSE(frm->CornerButtonsShown());
   QRect back(page->btnBack->mapTo(frm.get(), QPoint(0, 0)), page->btnBack->size());
   EXPECT_FALSE(back.intersects(frm->SettingsButton()->geometry()));
   EXPECT_FALSE(back.intersects(frm->CloseButton()->geometry()));
   EXPECT_EQ(frm->childAt(back.center()), page->btnBack);
-  // The timer keeps the corner buttons on the settings page.
-  frm->tmr1Timer();
+  // Typed changes survive a tap where the corner buttons were.
+  page->nmbrbxServerPort->setValue(udpPort + 1);
+  QTest::mouseClick(frm.get(), Qt::LeftButton, {}, frm->SettingsButton()->geometry().center());
+  QTest::mouseClick(frm.get(), Qt::LeftButton, {}, frm->CloseButton()->geometry().center());
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(frm->SettingsPageActive());
+  EXPECT_EQ(page->nmbrbxServerPort->value(), udpPort + 1);
+  // Back on the main page they come again.
+  Back();
+  Answer(QMessageBox::No);
+  frm->ShowCornerButtons();
   EXPECT_TRUE(frm->CornerButtonsShown());
 }
 
@@ -394,7 +479,8 @@ TEST_F(SettingsPageTest, DesignModeMenuPresetQuestionAndMediaPageColours) {
   ASSERT_EQ(list->count(), 14);
   EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("Maximalizovat"));
   EXPECT_EQ(menu.Picker().Popup()->height(), 8 * 48 + 2);
-  EXPECT_EQ(menu.Picker().Popup()->width(), 250);
+  // At least the minimum, and wide enough for the longest entry in full.
+  EXPECT_GE(menu.Picker().Popup()->width(), 250);
   EXPECT_EQ(menu.Picker().Popup()->pos(), frm->SettingsButton()->mapToGlobal(QPoint(0, 65)));
 
   PickMenuRow(menu, QString::fromUtf8("Tmavý režim (zelená)"));
@@ -449,9 +535,19 @@ TEST_F(SettingsPageTest, MenuMaximisesRestoresAndCloses) {
   QTest::mouseDClick(frm->DisplayBand(), Qt::LeftButton, {}, inBand);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->isMaximized(); }, 2000));
 
+  // Closing asks first, No preselected; No keeps the display, Yes ends it.
   QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
   PickMenuRow(menu, QString::fromUtf8("Ukončit aplikaci"));
-  EXPECT_FALSE(frm->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Question() != nullptr; }, 2000));
+  EXPECT_EQ(Question()->text(), QString::fromUtf8("Ukončit displej?"));
+  EXPECT_EQ(Question()->defaultButton(), Question()->button(QMessageBox::No));
+  Answer(QMessageBox::No);
+  EXPECT_TRUE(frm->isVisible());
+  QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
+  PickMenuRow(menu, QString::fromUtf8("Ukončit aplikaci"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Question() != nullptr; }, 2000));
+  Answer(QMessageBox::Yes);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->isVisible(); }, 2000));
   EXPECT_NE(IniValue(Read(), "Settings", "DisplayHeight"), "<missing>");  // closed for real
 }
 
@@ -554,6 +650,102 @@ TEST_F(SettingsPageTest, ConnectionRowsSayWhyNoServerRuns) {
   Open();
   EXPECT_EQ(page->ConnectionValue("Server").toStdString(),
             "neběží: Nelze aktivovat server na portu 0");
+}
+
+}  // namespace
+
+namespace {
+
+// Settings page at the window's default size, for a finger.
+TEST_F(SettingsPageTest, OwnRowsComeFirstAtTheDefaultSizeAndTheConnectionRowsFollow) {
+  WriteUdp(true);
+  Create();
+  ASSERT_EQ(frm->size(), QSize(799, 567));
+  Open();
+  QApplication::processEvents();
+  QWidget* viewport = page->ScrollBox()->viewport();
+  const auto top = [&](QWidget* w) { return w->mapTo(viewport, QPoint(0, 0)).y(); };
+  const auto bottom = [&](QWidget* w) { return top(w) + w->height(); };
+  // In page order, the first eight of the nine rows' controls are in view without scrolling.
+  QWidget* controls[] = {
+      page->swtchDesignMode,       page->swtchAlwaysOnTop,      page->swtchWinShowTitleBar,
+      page->nmbrbxMultiLinesCount, page->nmbrbxServerPort,      page->btnServerMode,
+      page->edtServerSecurityCode, page->swtchDisplayTavroDemo, page->edtTitlePageUrl};
+  for (size_t i = 0; i + 1 < std::size(controls); ++i) {
+    EXPECT_LT(top(controls[i]), top(controls[i + 1])) << i;
+    if (i < 8) {
+      EXPECT_LE(bottom(controls[i]), viewport->height()) << i;
+    }
+  }
+  auto* connection = page->findChild<QLabel*>("connectionHeader");
+  ASSERT_NE(connection, nullptr);
+  EXPECT_GT(top(connection), bottom(page->edtTitlePageUrl));
+  EXPECT_GT(top(page->ConnectionBox()), top(connection));
+}
+
+TEST_F(SettingsPageTest, FingerScrollingLeavesTapsAtOnceAndEachOpeningStartsAtTheTop) {
+  WriteUdp(true);
+  Create();
+  Open();
+  QWidget* viewport = page->ScrollBox()->viewport();
+  EXPECT_TRUE(QScroller::hasScroller(viewport));
+  EXPECT_EQ(QScroller::scroller(viewport)
+                ->scrollerProperties()
+                .scrollMetric(QScrollerProperties::MousePressEventDelay)
+                .toReal(),
+            0.0);
+  // A tap on a switch acts at once, without waiting for the scroller.
+  const bool before = page->swtchDisplayTavroDemo->isChecked();
+  QTest::mouseClick(page->swtchDisplayTavroDemo, Qt::LeftButton);
+  EXPECT_NE(page->swtchDisplayTavroDemo->isChecked(), before);
+  QTest::mouseClick(page->swtchDisplayTavroDemo, Qt::LeftButton);
+
+  QScrollBar* bar = page->ScrollBox()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  Back();
+  EXPECT_FALSE(frm->SettingsPageActive());
+  Open();
+  EXPECT_EQ(bar->value(), 0);
+
+  // The design menu's list scrolls by finger too and opens at its first entry.
+  Back();
+  frm->SetDesignMode(true);
+  frm->ShowCornerButtons();
+  QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
+  TPickerRQStyled& menu = frm->DesignMenu()->Picker();
+  ASSERT_TRUE(menu.IsPopupOpen());
+  EXPECT_TRUE(QScroller::hasScroller(menu.List()->viewport()));
+  menu.List()->verticalScrollBar()->setValue(menu.List()->verticalScrollBar()->maximum());
+  menu.ClosePopup();
+  QTest::mouseClick(frm->SettingsButton(), Qt::LeftButton);
+  ASSERT_TRUE(menu.IsPopupOpen());
+  EXPECT_EQ(menu.List()->verticalScrollBar()->value(), 0);
+  // Both glow-colour entries in full.
+  for (const char* name : {"Barva podsvícení textu displeje", "Barva podsvícení textu položek"}) {
+    QListWidgetItem* item =
+        menu.List()->findItems(QString::fromUtf8(name), Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_LE(menu.List()->fontMetrics().horizontalAdvance(item->text()),
+              menu.List()->viewport()->width() - 16)
+        << name;
+  }
+  menu.ClosePopup();
+}
+
+TEST_F(SettingsPageTest, MaskedCodeReadsAsTheStoredCodeNotAsAPlaceholder) {
+  WriteUdp(true);
+  Create();
+  Open();
+  QLineEdit* code = page->edtServerSecurityCode;
+  ASSERT_EQ(code->text(), "***-***");
+  ASSERT_FALSE(code->isEnabled());
+  const QPalette& pal = code->palette();
+  EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Text),
+            pal.color(QPalette::Active, QPalette::Text));
+  EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Base),
+            pal.color(QPalette::Active, QPalette::Base));
+  EXPECT_TRUE(code->placeholderText().isEmpty());
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ class TCountingWindow : public QWidget {
 
 }  // namespace
 
-TEST(SignalClose, TermAndIntCloseTheWindowThroughTheEventLoop) {
-  for (int sig : {SIGTERM, SIGINT}) {
+TEST(SignalClose, TermIntAndHupCloseTheWindowThroughTheEventLoop) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     TCountingWindow w;
     w.show();
     TSignalClose sc(&w);
@@ -60,4 +60,32 @@ TEST(SignalClose, PreviousHandlersComeBackAndOnlyOneInstanceIsActive) {
   ASSERT_TRUE(sc.Installed());
   ::kill(::getpid(), SIGTERM);
   EXPECT_TRUE(QTest::qWaitFor([&] { return v.closeEvents == 1; }));
+}
+
+TEST(SignalClose, Usr1IsNotedAndIgnored) {
+  TCountingWindow w;
+  w.show();
+  TSignalClose sc(&w);
+  ASSERT_TRUE(sc.Installed());
+  QSignalSpy received(&sc, &TSignalClose::SignalReceived);
+  ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);  // the process survives it
+  QTest::qWait(300);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.closeEvents, 0);
+  EXPECT_EQ(received.count(), 0);
+  // A closing signal after it still closes.
+  ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.closeEvents == 1; }));
+}
+
+TEST(SignalClose, SignalsAreLoggedByName) {
+  const struct {
+    int number;
+    const char* name;
+  } cases[] = {{SIGTERM, "SIGTERM"},
+               {SIGINT, "SIGINT"},
+               {SIGHUP, "SIGHUP"},
+               {SIGUSR1, "SIGUSR1"},
+               {SIGUSR2, "signal 12"}};
+  for (const auto& c : cases) EXPECT_EQ(TSignalClose::SignalName(c.number), c.name);
 }
