@@ -45,6 +45,11 @@ int RunCommandLineAction(TDisplayAction action, const std::string& programName) 
       return 0;
     case daInstallAutostart:
     case daRemoveAutostart: {
+      // The options go into the entry: a bad one would fail every login, so it stops here.
+      if (action == daInstallAutostart && !CheckDisplayCmdOptions(CmdLine(), message)) {
+        WriteStderrLine("TavroDisplay", message);
+        return 2;
+      }
       std::string note;
       const std::vector<std::string> args = AutostartRunArgs(CmdLine(), note);
       bool ok = action == daInstallAutostart

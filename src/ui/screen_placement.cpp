@@ -6,8 +6,10 @@
 #include <QWindow>
 
 #include "infra/app_log.h"
+#include "infra/app_paths.h"
 #include "infra/error_numbers.h"
 #include "infra/form_loader.h"
+#include "infra/log_stderr.h"
 
 namespace {
 
@@ -88,7 +90,11 @@ void TScreenPlacement::Apply(const TScreenDecision& d, const QList<QScreen*>& sc
   if (d.Missing && !fReported) {
     // An error line, so it reaches stderr and the log whatever level the log keeps.
     fReported = true;
-    AppLog(nullptr, kErrApplication, MissingScreenText(QtScreenInfos(screens), fChooser.Wanted()));
+    const std::string text = MissingScreenText(QtScreenInfos(screens), fChooser.Wanted());
+    if (AppLogExists())
+      AppLog(nullptr, kErrApplication, text);
+    else
+      WriteStderrLine(AppExeBaseName(), text);  // no log to echo it (a window without start-up)
   }
   AppLog(nullptr, 0,
          "Screen: " + d.Reason + " -> " + target->name().toStdString() +

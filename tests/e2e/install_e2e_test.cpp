@@ -240,6 +240,22 @@ TEST_F(InstalledTest, AutostartEntryIsWrittenValidAndRemoved) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "");
   }
+  // The screen options of the command line start the display the same way at login; the
+  // access code never lands in the plain file.
+  out = RunCommand(Env() + Bin("TavroDisplay") +
+                       " --install-autostart -screen=HDMI-2 -fullscreen -code=123-456 2>&1",
+                   &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string entry = ReadFile(file);
+  EXPECT_NE(entry.find("Exec=" + Bin("TavroDisplay") + " -screen=HDMI-2 -fullscreen\n"),
+            std::string::npos)
+      << entry;
+  EXPECT_EQ(entry.find("123-456"), std::string::npos) << entry;
+  EXPECT_NE(out.find("-code= is not written"), std::string::npos) << out;
+  // A bad value would fail at every login: refused, the entry stays as it was.
+  out = RunCommand(Env() + Bin("TavroDisplay") + " --install-autostart -port=99999 2>&1", &status);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_EQ(ReadFile(file), entry);
   out = RunCommand(Env() + Bin("TavroDisplay") + " --remove-autostart", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_FALSE(fs::exists(file));

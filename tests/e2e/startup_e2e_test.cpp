@@ -111,3 +111,17 @@ TEST(QuietStartE2E, WebEngineDetailsOnlyWhenAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SecfileHelpE2E, NamesTheSettingsFolderOfAnInstalledAndAPortableDisplay) {
+  int rc = -1;
+  const std::string out =
+      RunCommand(std::string(TAVRO_BUILD_DIR) + "/tavro-secfile --help 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << out;
+  for (const char* part : {"~/.config/TavroDisplay/Settings/", "$XDG_CONFIG_HOME",
+                           "Settings/ beside the program", "TavroDisplay --help"})
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+}
+
+}  // namespace

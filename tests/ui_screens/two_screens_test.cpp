@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 
@@ -69,14 +70,40 @@ TEST_F(TwoScreensTest, CommandLineNumberMovesThePlacementInsideTheScreen) {
   EXPECT_EQ(g.size(), QSize(799, 567));
 }
 
-TEST_F(TwoScreensTest, MissingScreenFallsBackToThePrimary) {
+TEST_F(TwoScreensTest, MissingScreenWaitsAsAPlainWindowOnThePrimary) {
+  // A typo or an unplugged monitor must not put a full-screen, always-on-top display over the
+  // cashier's screen, and must be said whatever the log keeps.
   TDisplaySettings s;
   s.Screen = "HDMI-9";
   s.FullScreen = true;
+  s.AlwaysOnTop = true;
+  testing::internal::CaptureStderr();
+  auto frm = Create(s);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Screen=HDMI-9 names no connected screen (connected: Left, Right)"),
+            std::string::npos)
+      << err;
+  QTest::qWait(200);
+  EXPECT_FALSE(frm->isFullScreen());
+  EXPECT_EQ(frm->screen()->name(), "Left");
+  EXPECT_TRUE(QRect(0, 0, 800, 600).contains(frm->frameGeometry())) << frm->frameGeometry().x();
+  EXPECT_TRUE(frm->Kiosk()->Placement()->WaitingForScreen());
+  // Only the native window leaves the top; the setting itself stays (it is what gets saved).
+  EXPECT_TRUE(frm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  ASSERT_NE(frm->windowHandle(), nullptr);
+  EXPECT_FALSE(frm->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(TwoScreensTest, ConnectedScreenKeepsFullScreenAndStaysOnTop) {
+  TDisplaySettings s;
+  s.Screen = "Right";
+  s.FullScreen = true;
+  s.AlwaysOnTop = true;
   auto frm = Create(s);
   EXPECT_TRUE(QTest::qWaitFor([&] { return frm->isFullScreen(); }, 2000));
-  EXPECT_EQ(frm->screen()->name(), "Left");
-  EXPECT_EQ(frm->geometry(), QRect(0, 0, 800, 600));
+  EXPECT_FALSE(frm->Kiosk()->Placement()->WaitingForScreen());
+  ASSERT_NE(frm->windowHandle(), nullptr);
+  EXPECT_TRUE(frm->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 }  // namespace
