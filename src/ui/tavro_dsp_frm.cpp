@@ -26,6 +26,7 @@
 #include "infra/log_stderr.h"
 #include "ui/design_menu.h"
 #include "ui/display_kiosk.h"
+#include "ui/sale/sale_view.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
 #include "ui/qt_message_box.h"
@@ -407,6 +408,7 @@ void TTavroDspFrm::PaintColors(const TDisplayColors& colors) {
   SetFill(rctnglmulti, colors.ItemsFillColor);
   SetTextColor(txtItems, colors.ItemsFontColor);
   SetGlow(glwfct2, colors.ItemsFontGlowColor);
+  if (fSaleView) fSaleView->SetColors(colors);
 }
 
 void TTavroDspFrm::SetDisplayBrightness(int percent) {
@@ -437,6 +439,7 @@ void TTavroDspFrm::LayoutItemsArea() {
   rctnglItems->setGeometry(
       rctnglmulti->rect().adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin));
   wb1->setGeometry(rctnglmulti->rect());
+  if (fSaleView) fSaleView->setGeometry(rctnglmulti->rect());
 }
 
 void TTavroDspFrm::LayoutCorner() {
@@ -551,6 +554,23 @@ void TTavroDspFrm::PlaceItemsText(const TTextPlacement& p) {
 void TTavroDspFrm::SetCornerButtonsVisible(bool visible) {
   btnTDSettings->setVisible(visible);
   btnTDCloseApp->setVisible(visible);
+}
+
+void TTavroDspFrm::SetSaleView(std::shared_ptr<const TSaleViewModel> model) {
+  if (!model) {
+    if (fSaleView) fSaleView->hide();
+    txtItems->show();
+    return;
+  }
+  if (!fSaleView) {
+    fSaleView = new TSaleView(rctnglmulti);
+    fSaleView->setGeometry(rctnglmulti->rect());
+    fSaleView->SetColors(fController->Settings().Colors);
+    fSaleView->stackUnder(wb1);  // the media page stays on top while it shows
+  }
+  fSaleView->SetModel(std::move(model));
+  txtItems->hide();
+  fSaleView->show();
 }
 
 void TTavroDspFrm::ShowMediaPage() {
