@@ -91,15 +91,20 @@ TEST_P(SaleViewSizes, EverythingInsideAndReadable) {
     EXPECT_LE(Advance(g.RowFont, QString::fromStdString(row.Amount)), r.Amount.width());
     EXPECT_LT(r.Name.right(), r.Amount.left()) << row.Name;
     EXPECT_LE(Advance(g.RowFont, r.NameText), r.Name.width() + 1) << row.Name;
-    if (!r.Detail.isEmpty()) EXPECT_LE(Advance(g.DetailFont, r.DetailText), r.Detail.width());
-    if (row.Name.size() == 60 && Advance(g.RowFont, QString::fromStdString(row.Name)) >
-                                     r.Name.width())
+    if (!r.Detail.isEmpty()) {
+      EXPECT_LE(Advance(g.DetailFont, r.DetailText), r.Detail.width());
+    }
+    if (row.Name.size() == 60 &&
+        Advance(g.RowFont, QString::fromStdString(row.Name)) > r.Name.width()) {
       EXPECT_TRUE(r.NameText.endsWith(QChar(0x2026))) << "long name elided with an ellipsis";
+    }
   }
   // The newest row is lit and in view; a short sale shows all its rows.
   EXPECT_EQ(model->HighlightRow, static_cast<int>(model->Rows.size()) - 1);
   EXPECT_EQ(g.Rows.back().Row, model->HighlightRow);
-  if (c.items <= 3) EXPECT_EQ(g.Rows.size(), model->Rows.size());
+  if (c.items <= 3) {
+    EXPECT_EQ(g.Rows.size(), model->Rows.size());
+  }
   // Rows large enough to read from a couple of metres (the area's own scale).
   EXPECT_GE(g.RowFont.pixelSize(), std::min(c.height / 24, 40)) << "row text too small";
 }
