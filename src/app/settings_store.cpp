@@ -147,7 +147,8 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.KeepScreenOn = ReadIniBool(*ini, kSettings, "KeepScreenOn", true);
 
   // Sale view: anything but "rich" keeps the item lines.
-  s.SaleViewRich = AsciiIEquals(TrimControl(ini->ReadString(kSettings, "SaleView", "text")), "rich");
+  s.SaleViewRich =
+      AsciiIEquals(TrimControl(ini->ReadString(kSettings, "SaleView", "text")), "rich");
   s.CurrencySymbol = std::string(
       TrimControl(ini->ReadString(kSettings, "CurrencySymbol", kDefaultCurrencySymbol)));
 

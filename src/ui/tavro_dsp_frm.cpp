@@ -26,12 +26,12 @@
 #include "infra/log_stderr.h"
 #include "ui/design_menu.h"
 #include "ui/display_kiosk.h"
-#include "ui/sale/sale_view.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/sale/sale_view.h"
 #include "ui/settings_page.h"
 
 namespace {

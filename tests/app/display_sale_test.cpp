@@ -54,8 +54,7 @@ TEST_F(DisplaySaleTest, WhichDocumentsShowTheSale) {
       {"data mode, rich", true, tddmDataMode, kItem, true, ""},
       {"all mode, rich", true, tddmAll, kItem, true, ""},
       {"text setting: as before", false, tddmDataMode, kItem, false, ""},
-      {"text setting, all mode: the item lines", false, tddmAll, kItem, false,
-       "line 1\r\nline 2"},
+      {"text setting, all mode: the item lines", false, tddmAll, kItem, false, "line 1\r\nline 2"},
       {"only whitespace items", true, tddmDataMode, "\n  <item/>\n", false, ""},
       {"all mode without items: the item lines", true, tddmAll, "", false, "line 1\r\nline 2"},
       {"multi mode carries no sale", true, tddmMultiLine, kItem, false, "line 1\r\nline 2"},
@@ -67,7 +66,7 @@ TEST_F(DisplaySaleTest, WhichDocumentsShowTheSale) {
     EXPECT_EQ(ctl.SaleView() != nullptr, c.sale) << c.what;
     EXPECT_EQ(view.ItemsText, c.itemsText) << c.what;
     EXPECT_EQ(view.DisplayText, "CELKEM\r\n6,00") << c.what;  // the band is unchanged
-    Send(tddmDefault, "");                                     // back to an empty panel
+    Send(tddmDefault, "");                                    // back to an empty panel
     EXPECT_EQ(view.Sale, nullptr) << c.what;
   }
 }
@@ -104,12 +103,15 @@ TEST_F(DisplaySaleTest, CurrencySymbolAndChangedRowAcrossDocuments) {
       "<amount>20</amount></item>";
   Send(tddmDataMode, kItem + second);
   ASSERT_NE(view.Sale, nullptr);
-  EXPECT_EQ(view.Sale->Total, "26,00\xC2\xA0" "EUR");
+  EXPECT_EQ(view.Sale->Total,
+            "26,00\xC2\xA0"
+            "EUR");
   EXPECT_EQ(view.Sale->HighlightRow, 1);
   // The first row changes: it is the one lit now.
   Send(tddmDataMode,
        "<item type=\"plu\"><id>1</id><name>Rohlík</name><count>3</count><price>3</price>"
-       "<amount>9</amount></item>" + second);
+       "<amount>9</amount></item>" +
+           second);
   EXPECT_EQ(view.Sale->HighlightRow, 0);
 }
 

@@ -35,9 +35,9 @@ TEST(SaleFormat, MoneyTwoDecimalsCommaAndNoBreakThousands) {
 }
 
 TEST(SaleFormat, NotFiniteIsEmptyNeverNan) {
-  for (double v : {std::numeric_limits<double>::quiet_NaN(),
-                   std::numeric_limits<double>::infinity(),
-                   -std::numeric_limits<double>::infinity()}) {
+  for (double v :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(FormatMoneyNumber(v), "");
     EXPECT_EQ(FormatMoney(v, "Kč"), "");
     EXPECT_EQ(FormatQuantity(v), "");
@@ -46,9 +46,11 @@ TEST(SaleFormat, NotFiniteIsEmptyNeverNan) {
 
 TEST(SaleFormat, QuantityWithoutTrailingZeros) {
   const TMoneyCase cases[] = {
-      {3, "3"},          {1.5, "1,5"},       {0.125, "0,125"},     {-2, "-2"},
-      {0, "0"},          {12.34567891, "12,34567891"}, {1.000000004, "1"},
-      {2500, "2" + kNb + "500"}, {-0.25, "-0,25"},
+      {3, "3"},           {1.5, "1,5"},
+      {0.125, "0,125"},   {-2, "-2"},
+      {0, "0"},           {12.34567891, "12,34567891"},
+      {1.000000004, "1"}, {2500, "2" + kNb + "500"},
+      {-0.25, "-0,25"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatQuantity(c.value), c.text) << c.value;
 }

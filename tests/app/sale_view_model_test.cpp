@@ -12,7 +12,9 @@ namespace {
 
 const std::string kNb = "\xC2\xA0";
 
-std::string Kc(const std::string& number) { return number + kNb + "Kč"; }
+std::string Kc(const std::string& number) {
+  return number + kNb + "Kč";
+}
 
 // A sale as the decoding thread reads it from the two records' XML.
 TSaleDocument Sale(const std::string& itemsXml, const std::string& receiptXml = "") {
@@ -92,7 +94,7 @@ TEST(SaleViewModel, BadNullAndMissingFiguresAreLeftOutNeverZero) {
   const auto doc = Sale(Items({
       Item("plu", "1", "Špatná cena", "2", "abc", "x"),
       Item("plu", "2", "Prázdné", "", "", "") + "<item type=\"plu\"><name>Null</name><count/>"
-                                               "<price/><amount/></item>",
+                                                "<price/><amount/></item>",
       Item("plu", "3", "Nula", "0", "-5", "0"),
       Item("plu", "4", "Bez počtu", "", "12", ""),
   }));
@@ -174,8 +176,8 @@ TEST(SaleViewModel, VatTable) {
 }
 
 TEST(SaleViewModel, EightDecimalInputs) {
-  const auto m = Model(Sale(Items({Item("plu", "1", "Sýr", "0.12345678", "199.99999999",
-                                        "24.69135578")})));
+  const auto m =
+      Model(Sale(Items({Item("plu", "1", "Sýr", "0.12345678", "199.99999999", "24.69135578")})));
   ASSERT_EQ(m.Rows.size(), 1u);
   EXPECT_EQ(m.Rows[0].Detail, "0,12345678 × " + Kc("200,00"));
   EXPECT_EQ(m.Rows[0].Amount, Kc("24,69"));
@@ -210,10 +212,8 @@ TEST(SaleViewModel, HighlightsTheNewestOrChangedRow) {
       {"same document again keeps the lit row", {a, b, c}, {a, b, c}, "", 0, 0},
       {"no ids: compared by position", {noIdA, noIdB}, {noIdA, noIdB2}, "", -1, 1},
       {"repeated ids: compared by position", {dupA, dupB}, {dupA, dupB2}, "", -1, 1},
-      {"selectedindex counts the list as sent", {}, {pay, a, b, c}, " selectedindex=\"1\"", -1,
-       0},
-      {"selectedindex on a payment lights nothing", {}, {a, pay}, " selectedindex=\"1\"", -1,
-       -1},
+      {"selectedindex counts the list as sent", {}, {pay, a, b, c}, " selectedindex=\"1\"", -1, 0},
+      {"selectedindex on a payment lights nothing", {}, {a, pay}, " selectedindex=\"1\"", -1, -1},
       {"selectedindex wins over a change", {a, b}, {a, b2}, " selectedindex=\"0\"", -1, 0},
       {"a payment added changes no goods row", {a, b}, {a, b, pay}, "", 1, 1},
   };
@@ -229,8 +229,8 @@ TEST(SaleViewModel, HighlightsTheNewestOrChangedRow) {
 TEST(SaleViewModel, TwoHundredItems) {
   std::vector<std::string> items;
   for (int i = 0; i < 200; ++i)
-    items.push_back(Item("plu", std::to_string(i), "Zboží " + std::to_string(i), "2", "1000.5",
-                         "2001"));
+    items.push_back(
+        Item("plu", std::to_string(i), "Zboží " + std::to_string(i), "2", "1000.5", "2001"));
   const auto doc = Sale(Items(items));
   const auto m = Model(doc);
   ASSERT_EQ(m.Rows.size(), 200u);

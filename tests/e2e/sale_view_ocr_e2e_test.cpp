@@ -18,8 +18,9 @@ using namespace std::chrono_literals;
 using namespace display_e2e;
 
 bool HaveTools() {
-  return RunCommand("command -v Xvfb >/dev/null && command -v import >/dev/null && "
-                    "tesseract --list-langs 2>&1 | grep -qx ces && echo ok") == "ok\n";
+  return RunCommand(
+             "command -v Xvfb >/dev/null && command -v import >/dev/null && "
+             "tesseract --list-langs 2>&1 | grep -qx ces && echo ok") == "ok\n";
 }
 
 // OCR reads the no-break spaces as blanks, sometimes none: compare without them.
@@ -50,8 +51,8 @@ TEST(SaleViewOcr, TotalAndChangeAreReadFromTheScreen) {
   ASSERT_TRUE(proc.StartAndWaitReady(
       {"-formpos=0,0,1024,768", "-discport=" + std::to_string(FreeUdpPort())}, 30s))
       << proc.LogText();
-  const std::string send = std::string(TAVRO_BUILD_DIR) + "/tavro-send doc 127.0.0.1:" +
-                           std::to_string(port) +
+  const std::string send = std::string(TAVRO_BUILD_DIR) +
+                           "/tavro-send doc 127.0.0.1:" + std::to_string(port) +
                            " --code 123-456 --line Celkem --line 1234,50"
                            " --sale-item 'Rohlík;3;2.5;7.5;plu;1'"
                            " --sale-item 'Televizor;1;1227;1227;plu;2'"
@@ -71,8 +72,7 @@ TEST(SaleViewOcr, TotalAndChangeAreReadFromTheScreen) {
     RunCommand("DISPLAY=" + x.Display + " import -window root " + shot.string());
     text = RunCommand("tesseract " + shot.string() + " - -l ces 2>/dev/null");
     const std::string s = Squeezed(text);
-    if (s.find("1234,50Kč") != std::string::npos && s.find("265,50Kč") != std::string::npos)
-      break;
+    if (s.find("1234,50Kč") != std::string::npos && s.find("265,50Kč") != std::string::npos) break;
   }
   std::filesystem::remove(shot);
   const std::string s = Squeezed(text);

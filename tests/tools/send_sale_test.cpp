@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string EncodeDoc(std::vector<std::string> extra, int* rc = nullptr, std::string* err = nullptr) {
+std::string EncodeDoc(std::vector<std::string> extra, int* rc = nullptr,
+                      std::string* err = nullptr) {
   std::vector<std::string> args{"tavro-send", "encode", "doc", "--code", "123-456"};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<const char*> argv;
@@ -34,13 +35,13 @@ TEST(SendSale, ItemsReceiptVatAndSelectionAsTheRecordsWriteThem) {
                                  "--sale-item", "Sleva;;;-0,75;reb",
                                  "--sale-item", "Hotově;;;100;PAY",
                                  "--sale-item", "Bez čísel;;;",
-                                 "--receipt", "bonsumaex=6.75",
-                                 "--receipt", "paysuma=100",
-                                 "--receipt", "overpay=93.25",
-                                 "--receipt", "paysuma=123456789012.345",  // a later key wins
-                                 "--vat", "21;5.58;1.17",
-                                 "--vat", "12;0;0.01",
-                                 "--selected", "1"});
+                                 "--receipt",   "bonsumaex=6.75",
+                                 "--receipt",   "paysuma=100",
+                                 "--receipt",   "overpay=93.25",
+                                 "--receipt",   "paysuma=123456789012.345",  // a later key wins
+                                 "--vat",       "21;5.58;1.17",
+                                 "--vat",       "12;0;0.01",
+                                 "--selected",  "1"});
   // No --mode: the sale makes it a data-mode document.
   EXPECT_NE(xml.find("mode=\"data\""), std::string::npos) << xml;
   const std::string items =
@@ -60,8 +61,8 @@ TEST(SendSale, ItemsReceiptVatAndSelectionAsTheRecordsWriteThem) {
 }
 
 TEST(SendSale, DatasetFalseAndModeAll) {
-  const std::string xml = Inner({"--mode", "all", "--item", "line", "--receipt", "dataset=false",
-                                 "--sale-item", "A;1;1;1"});
+  const std::string xml = Inner(
+      {"--mode", "all", "--item", "line", "--receipt", "dataset=false", "--sale-item", "A;1;1;1"});
   EXPECT_NE(xml.find("<bonoutxml dataset=\"false\">"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<lines"), std::string::npos) << xml;
 }

@@ -46,7 +46,9 @@ std::shared_ptr<const TSaleViewModel> SaleOf(int count) {
   return std::make_shared<const TSaleViewModel>(BuildSaleViewModel(doc, nullptr, -1, "Kč"));
 }
 
-int Advance(const QFont& f, const QString& s) { return QFontMetrics(f).horizontalAdvance(s); }
+int Advance(const QFont& f, const QString& s) {
+  return QFontMetrics(f).horizontalAdvance(s);
+}
 
 struct TSizeCase {
   int width, height;  // the items area of an 800×600 and a 1920×1080 window

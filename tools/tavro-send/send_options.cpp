@@ -30,10 +30,11 @@ const TOptTable& OptionsFor(TSendCommand cmd) {
                               {"--code-file", true},   {"--insecure", false}, {"--cacert", true},
                               {"--server-name", true}, {"--key", true}};
   static const TOptTable encodeDoc{
-      {"--code", true},          {"--code-file", true},   {"--line", true},      {"--len", true},
-      {"--item", true},          {"--item-len", true},    {"--max-lines", true}, {"--mode", true},
-      {"--skip-display", false}, {"--skip-items", false}, {"--key", true},
-      {"--sale-item", true},     {"--receipt", true},     {"--vat", true},       {"--selected", true}};
+      {"--code", true},        {"--code-file", true}, {"--line", true},
+      {"--len", true},         {"--item", true},      {"--item-len", true},
+      {"--max-lines", true},   {"--mode", true},      {"--skip-display", false},
+      {"--skip-items", false}, {"--key", true},       {"--sale-item", true},
+      {"--receipt", true},     {"--vat", true},       {"--selected", true}};
   static const TOptTable doc = [] {
     TOptTable t = encodeDoc;
     t.insert(t.end(), {{"--udp", false},
@@ -197,13 +198,14 @@ TSendSaleItem ParseSaleItem(std::string_view text) {
 std::pair<std::string, std::string> ParseReceipt(std::string_view text) {
   const size_t eq = text.find('=');
   const std::string key = AsciiLower(TrimControl(text.substr(0, eq)));
-  static const char* const kKeys[] = {"bonsumaex", "paysuma",  "overpay", "tipamount",
+  static const char* const kKeys[] = {"bonsumaex", "paysuma",   "overpay", "tipamount",
                                       "cashsum",   "rounddiff", "dataset"};
   if (eq == std::string_view::npos ||
       std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
-    throw ESendUsage("--receipt: expected KEY=VALUE with KEY one of bonsumaex, paysuma, "
-                     "overpay, tipamount, cashsum, rounddiff, dataset; got \"" +
-                     std::string(text) + "\"");
+    throw ESendUsage(
+        "--receipt: expected KEY=VALUE with KEY one of bonsumaex, paysuma, "
+        "overpay, tipamount, cashsum, rounddiff, dataset; got \"" +
+        std::string(text) + "\"");
   const std::string value(TrimControl(text.substr(eq + 1)));
   if (key == "dataset") {
     const std::string v = AsciiLower(value);
@@ -251,8 +253,9 @@ void ApplyDocOptions(const TScanned& s, TSendOptions& o) {
     } else if (name == "--receipt") {
       auto kv = ParseReceipt(value);
       auto& r = o.doc.receipt;
-      r.erase(std::remove_if(r.begin(), r.end(), [&](const auto& e) { return e.first == kv.first; }),
-              r.end());
+      r.erase(
+          std::remove_if(r.begin(), r.end(), [&](const auto& e) { return e.first == kv.first; }),
+          r.end());
       r.push_back(std::move(kv));
     } else if (name == "--vat") {
       if (o.doc.vat.size() >= 10) throw ESendUsage("--vat: at most 10 tax rows (index 0 to 9)");
@@ -269,8 +272,8 @@ void ApplyDocOptions(const TScanned& s, TSendOptions& o) {
     if (!modeGiven && o.doc.items.empty()) {
       o.doc.mode = TSendDocMode::sdmData;
       modeGiven = true;
-    } else if (!modeGiven || (o.doc.mode != TSendDocMode::sdmData &&
-                              o.doc.mode != TSendDocMode::sdmAll)) {
+    } else if (!modeGiven ||
+               (o.doc.mode != TSendDocMode::sdmData && o.doc.mode != TSendDocMode::sdmAll)) {
       throw ESendUsage(
           "--sale-item, --receipt, --vat and --selected are carried only with --mode data or "
           "--mode all");

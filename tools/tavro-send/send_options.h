@@ -59,7 +59,9 @@ struct TSendDocOptions {
   std::vector<std::pair<std::string, std::string>> receipt;  // key=value, later keys win
   std::vector<TSendVatRow> vat;
   std::optional<int32_t> selected;
-  bool HasSale() const { return !saleItems.empty() || !receipt.empty() || !vat.empty() || selected; }
+  bool HasSale() const {
+    return !saleItems.empty() || !receipt.empty() || !vat.empty() || selected;
+  }
 };
 
 // "pole": the command set of the pole display and where the bytes go.

@@ -36,9 +36,9 @@ TAlphaColor ReadableTextColor(TAlphaColor text, TAlphaColor fill, double minRati
   if (ContrastRatio(text, fill) >= minRatio) return text;
   // Towards the end that contrasts more with the fill; in steps, so the hue survives as long
   // as it can.
-  const TAlphaColor end =
-      ContrastRatio(0xFF000000u, fill) >= ContrastRatio(0xFFFFFFFFu, fill) ? 0xFF000000u
-                                                                           : 0xFFFFFFFFu;
+  const TAlphaColor end = ContrastRatio(0xFF000000u, fill) >= ContrastRatio(0xFFFFFFFFu, fill)
+                              ? 0xFF000000u
+                              : 0xFFFFFFFFu;
   for (int step = 1; step <= 20; ++step) {
     const TAlphaColor c = MixColors(text, end, step / 20.0);
     if (ContrastRatio(c, fill) >= minRatio) return c;

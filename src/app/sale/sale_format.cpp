@@ -24,8 +24,8 @@ bool DecimalParts(double value, int decimals, std::string& intPart, std::string&
     const size_t dot = s.find('.');
     std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
     std::string fp = dot == std::string::npos ? "" : s.substr(dot + 1);
-    const bool roundUp = fp.size() > static_cast<size_t>(decimals) &&
-                         fp[static_cast<size_t>(decimals)] >= '5';
+    const bool roundUp =
+        fp.size() > static_cast<size_t>(decimals) && fp[static_cast<size_t>(decimals)] >= '5';
     fp.resize(static_cast<size_t>(decimals), '0');
     std::string digits = ip + fp;
     if (roundUp) {

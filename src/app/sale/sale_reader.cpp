@@ -33,7 +33,9 @@ TSaleRowKind KindOf(TAccItemType t) {
   }
 }
 
-std::string NonZero(double v) { return v != 0 && std::isfinite(v) ? FormatMoneyNumber(v) : ""; }
+std::string NonZero(double v) {
+  return v != 0 && std::isfinite(v) ? FormatMoneyNumber(v) : "";
+}
 
 }  // namespace
 
@@ -64,9 +66,8 @@ TSaleDocument ReadSaleDocument(const TTDCDspItemList& items, const TBonOut& rece
     doc.Items.push_back(std::move(item));
   }
   if (items.SelectedItemIndex().IsValid()) doc.SelectedIndex = items.SelectedItemIndex().Value();
-  const double total = receipt.bonsumaex != 0 && std::isfinite(receipt.bonsumaex)
-                           ? receipt.bonsumaex
-                           : sum;
+  const double total =
+      receipt.bonsumaex != 0 && std::isfinite(receipt.bonsumaex) ? receipt.bonsumaex : sum;
   doc.Total = FormatMoneyNumber(total);
   doc.PaidValue = std::isfinite(receipt.fPaySuma) ? receipt.fPaySuma : 0;
   doc.Paid = NonZero(receipt.fPaySuma);

@@ -22,7 +22,9 @@ bool SameContent(const TSaleItem& a, const TSaleItem& b) {
          a.Price == b.Price && a.Amount == b.Amount;
 }
 
-bool Shown(TSaleRowKind k) { return k == srkGoods || k == srkDiscount || k == srkSubtotal; }
+bool Shown(TSaleRowKind k) {
+  return k == srkGoods || k == srkDiscount || k == srkSubtotal;
+}
 
 std::string Detail(const TSaleItem& item, std::string_view currency) {
   const bool oneOf = item.Count.Valid && item.Count.Value == 1;
@@ -67,7 +69,8 @@ const TSaleItem* Counterpart(const TSaleItem& item, const std::map<std::string, 
     const std::string key = AsciiLower(item.Id);
     auto a = ids.find(key);
     auto b = prevIds.find(key);
-    if (a != ids.end() && b != prevIds.end()) return &previous.Items[static_cast<size_t>(b->second)];
+    if (a != ids.end() && b != prevIds.end())
+      return &previous.Items[static_cast<size_t>(b->second)];
     if (a != ids.end() && b == prevIds.end()) {
       // Unique here; compared by position only when the previous list repeats it.
       bool repeated = false;

@@ -13,7 +13,9 @@ QColor ToQColor(TAlphaColor c) {
   return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
 }
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Labels go through the translator with the window's other texts.
 QString Tr(const std::string& s) {
@@ -29,7 +31,9 @@ QFont MakeFont(int px, bool bold = false) {
   return f;
 }
 
-int Advance(const QFont& f, const QString& s) { return QFontMetrics(f).horizontalAdvance(s); }
+int Advance(const QFont& f, const QString& s) {
+  return QFontMetrics(f).horizontalAdvance(s);
+}
 
 }  // namespace
 
@@ -94,13 +98,14 @@ bool TSaleView::LayoutWithBase(int base, bool force) {
   g.TotalFont = MakeFont(base * 17 / 10, true);
   g.LineFont = MakeFont(base * 9 / 10);
   g.VatFont = MakeFont(std::max(9, base * 11 / 20));
-  const QFontMetrics rowFm(g.RowFont), detFm(g.DetailFont), totFm(g.TotalFont),
-      lineFm(g.LineFont), vatFm(g.VatFont);
+  const QFontMetrics rowFm(g.RowFont), detFm(g.DetailFont), totFm(g.TotalFont), lineFm(g.LineFont),
+      vatFm(g.VatFont);
 
   // --- totals block, bottom of the area ---
   int textH = totFm.height();
   for (size_t i = 0; i < m.Lines.size(); ++i) textH += lineFm.height();
-  if (!m.Vat.empty()) textH += vatFm.height() / 2 + vatFm.height() * static_cast<int>(1 + m.Vat.size());
+  if (!m.Vat.empty())
+    textH += vatFm.height() / 2 + vatFm.height() * static_cast<int>(1 + m.Vat.size());
   int blockH = textH + 2 * margin;
   int side = 0;
   if (fPanel) {
@@ -137,7 +142,8 @@ bool TSaleView::LayoutWithBase(int base, bool force) {
     for (const auto& v : m.Vat) cells.push_back({Q(v.Rate), Q(v.Base), Q(v.Tax)});
     int colW[3] = {0, 0, 0};
     for (const auto& row : cells)
-      for (int c = 0; c < 3; ++c) colW[c] = std::max(colW[c], Advance(g.VatFont, row[static_cast<size_t>(c)]));
+      for (int c = 0; c < 3; ++c)
+        colW[c] = std::max(colW[c], Advance(g.VatFont, row[static_cast<size_t>(c)]));
     const int tableW = colW[0] + colW[1] + colW[2] + 2 * gap * 2;
     if (tableW > textW) fits = false;
     const int colRight[3] = {right - colW[2] - colW[1] - 4 * gap, right - colW[2] - 2 * gap, right};
@@ -196,8 +202,8 @@ bool TSaleView::LayoutWithBase(int base, bool force) {
     const int aw = Advance(g.RowFont, amount);
     b.Amount = QRect(amountRight - aw, y + rowPad, aw, rowFm.height());
     if (!r.Detail.empty()) {
-      b.Detail = QRect(nameLeft, y + rowPad + rowFm.height(), amountRight - nameLeft,
-                       detFm.height());
+      b.Detail =
+          QRect(nameLeft, y + rowPad + rowFm.height(), amountRight - nameLeft, detFm.height());
       b.DetailText = detFm.elidedText(Q(r.Detail), Qt::ElideRight, b.Detail.width());
     }
     if (r.Kind == srkSubtotal) g.Rules.push_back(y);
@@ -251,7 +257,8 @@ void TSaleView::paintEvent(QPaintEvent*) {
       const int d = std::max(1, t.Font.pixelSize() / 30);
       for (int dx = -d; dx <= d; dx += d)
         for (int dy = -d; dy <= d; dy += d)
-          if (dx || dy) p.drawText(t.Box.translated(dx, dy), Qt::AlignRight | Qt::AlignVCenter, t.Text);
+          if (dx || dy)
+            p.drawText(t.Box.translated(dx, dy), Qt::AlignRight | Qt::AlignVCenter, t.Text);
     }
     p.setPen(i < 2 || t.Font.pixelSize() > fGeo.VatFont.pixelSize() ? text : secondary);
     p.drawText(t.Box, (t.Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, t.Text);
