@@ -98,6 +98,10 @@ void TDisplayController::EndUpdates() {
     fItemsChanged = false;
     fView.SetItemsText(fItemsText);
   }
+  if (fSaleChanged) {
+    fSaleChanged = false;
+    fView.SetSaleView(fSaleView);
+  }
 }
 
 void TDisplayController::ShowDisplayText(std::string_view text) {
@@ -194,7 +198,10 @@ void TDisplayController::TimerTick() {
     HideCornerButtons();
   else if (!covered && btnTDSettingsHideAt > 0 && fClock() > btnTDSettingsHideAt)
     HideCornerButtons();
-  const TMediaStep step = MediaPageStep(covered, fItemsText, RT_LastMediaShowTrigger);
+  // A shown sale counts as a filled items panel.
+  const TMediaStep step =
+      MediaPageStep(covered, fSaleView ? std::string_view("sale") : std::string_view(fItemsText),
+                    RT_LastMediaShowTrigger);
   if (step == TMediaStep::msHide) HideMedia();
   if (step == TMediaStep::msShow) ShowMedia();
 }

@@ -17,6 +17,7 @@
 #include "app/message_box.h"
 #include "app/pole_inputs.h"
 #include "app/received_payload.h"
+#include "app/sale/sale_view_model.h"
 #include "app/text_fit.h"
 
 class TDisplayServers;
@@ -93,6 +94,8 @@ class TDisplayController {
   void FitTextLayout();
   const std::string& DisplayText() const { return fDisplayText; }
   const std::string& ItemsText() const { return fItemsText; }
+  // The sale on screen (null: the item lines are), with the SaleView=rich setting.
+  const std::shared_ptr<const TSaleViewModel>& SaleView() const { return fSaleView; }
 
   // --- corner buttons, timer, media ---
   void ShowCornerButtons();
@@ -141,6 +144,8 @@ class TDisplayController {
   void EndUpdates();
   void ShowWrongSecurityCode();
   void ShowPoleScreen(const TPoleScreen& screen);
+  // Shows the document's sale in the items area, or hides the sale view (null).
+  void ShowSale(const TSaleDocument* sale);
 
   TDisplayView& fView;
   TTextMeasurer& fMeasurer;
@@ -163,6 +168,10 @@ class TDisplayController {
   bool fItemsChanged = false;
   bool fBrightnessChanged = false;
   bool fFitPending = false;
+  bool fSaleChanged = false;
+  std::shared_ptr<const TSaleViewModel> fSaleView;
+  TSaleDocument fLastSale;  // the sale applied last, for the changed-row highlight
+  bool fHasLastSale = false;
 };
 
 // A line length taken from a document, limited to what a screen can show (logged when cut).

@@ -61,5 +61,31 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
       items += lines[i];
     }
   }
-  if (!doc.SkipItemLines) ShowItemsText(items);
+  if (doc.SkipItemLines) return;
+  if (fSettings.SaleViewRich && doc.Sale.DataMode && doc.Sale.HasShowableItem()) {
+    ShowSale(&doc.Sale);
+    return;
+  }
+  ShowSale(nullptr);
+  ShowItemsText(items);
+}
+
+void TDisplayController::ShowSale(const TSaleDocument* sale) {
+  if (!sale) {
+    fHasLastSale = false;
+    if (!fSaleView) return;
+    fSaleView.reset();
+  } else {
+    const int lit = fSaleView ? HighlightSourceIndex(*fSaleView) : -1;
+    fSaleView = std::make_shared<const TSaleViewModel>(BuildSaleViewModel(
+        *sale, fHasLastSale ? &fLastSale : nullptr, lit, fSettings.CurrencySymbol));
+    fLastSale = *sale;
+    fHasLastSale = true;
+    // The item lines under the sale view are not shown; empty they cost no fitting.
+    ShowItemsText("");
+  }
+  if (fDeferView)
+    fSaleChanged = true;
+  else
+    fView.SetSaleView(fSaleView);
 }

@@ -36,6 +36,8 @@ inline constexpr int kDefaultTcpMaxConnections = 100;
 inline constexpr int kMinTcpMaxConnections = 2;
 inline constexpr int kMaxTcpMaxConnections = 10000;
 
+inline constexpr const char* kDefaultCurrencySymbol = "Kč";
+
 struct TDisplaySettings {
   TTDServerMode TD_ServerMode = tdsmUDP;
   uint16_t TD_ServerPort = kDefaultServerPort;
@@ -55,6 +57,10 @@ struct TDisplaySettings {
   std::string Screen;
   bool FullScreen = false;
   bool KeepScreenOn = true;
+  // Sale view ([Settings] SaleView=text|rich): rich draws a data-mode document's items and
+  // receipt; text keeps the item lines. CurrencySymbol= follows every amount it shows.
+  bool SaleViewRich = false;
+  std::string CurrencySymbol = kDefaultCurrencySymbol;
   // Serial port and pole-display command sets ([Serial], [Settings] PoleEmulation).
   TPoleSettings Pole;
   // UDP port of the discovery responder; not stored (tests move it off the fixed port).

@@ -2,9 +2,12 @@
 // What the display's behaviour needs from the window: the two text areas with their boxes
 // and fonts, the corner buttons, the page state and the media hooks. The Qt window
 // implements it; tests use a fake.
+#include <memory>
 #include <string>
 
 #include "app/text_fit.h"
+
+struct TSaleViewModel;
 
 struct TBoxSize {
   float Width = 0;
@@ -43,6 +46,9 @@ class TDisplayView {
   // Whether the pole display needs its short timer (PoleTick): only while it animates, so an
   // idle display does not wake for nothing.
   virtual void SetPoleTicking(bool on) { (void)on; }
+
+  // The sale view over the items area; null hides it (the item lines show again).
+  virtual void SetSaleView(std::shared_ptr<const TSaleViewModel> model) { (void)model; }
 
   // The media page (wb1). The controller decides when; the view only shows or hides.
   virtual void ShowMediaPage() {}

@@ -1,6 +1,7 @@
 #include "app/received_payload.h"
 
 #include "app/pole_text.h"
+#include "app/sale/sale_reader.h"
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
 #include "infra/code_page.h"
@@ -50,6 +51,8 @@ bool DecodeDisplayDocument(std::string_view payload, TReceivedPayload& out) {
     m.DisplayTextLineLen = doc.Display_Text_LineLen;
     m.ItemLines = std::move(doc.Display_ItemLines);
     m.ItemLinesLineLen = doc.Display_ItemLines_LineLen;
+    if (doc.TavroDisplayDataMode == tddmDataMode || doc.TavroDisplayDataMode == tddmAll)
+      m.Sale = ReadSaleDocument(doc.DspItemList, doc.DspBonOut);
     out.Kind = TReceivedPayload::rpkDocument;
   } catch (const std::exception&) {
     out.Error = std::current_exception();  // logged where the document is applied

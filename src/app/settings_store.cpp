@@ -146,6 +146,12 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.FullScreen = ReadIniBool(*ini, kSettings, "FullScreen", false);
   s.KeepScreenOn = ReadIniBool(*ini, kSettings, "KeepScreenOn", true);
 
+  // Sale view: anything but "rich" keeps the item lines.
+  s.SaleViewRich =
+      AsciiIEquals(TrimControl(ini->ReadString(kSettings, "SaleView", "text")), "rich");
+  s.CurrencySymbol = std::string(
+      TrimControl(ini->ReadString(kSettings, "CurrencySymbol", kDefaultCurrencySymbol)));
+
   // Pole-display inputs.
   LoadPoleSettings(*ini, s.Pole);
 }
@@ -225,6 +231,11 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
                  storedKey == s.SecuredTextKey;
   if ((keyStored && !keySame) || (!keyStored && s.SecuredTextKey != kDefaultSecuredTextKey))
     ini->WriteString(kSecurity, "SecuredTextKey", SecuredTextKeyText(s.SecuredTextKey));
+
+  if (ini->ValueExists(kSettings, "SaleView") || s.SaleViewRich)
+    ini->WriteString(kSettings, "SaleView", s.SaleViewRich ? "rich" : "text");
+  if (ini->ValueExists(kSettings, "CurrencySymbol") || s.CurrencySymbol != kDefaultCurrencySymbol)
+    ini->WriteString(kSettings, "CurrencySymbol", s.CurrencySymbol);
 
   // Pole-display inputs.
   SavePoleSettings(*ini, s.Pole);

@@ -233,6 +233,13 @@ void TSettingsPage::BuildRows() {
   connect(swtchDisplayTavroDemo, &QAbstractButton::toggled, this,
           [this](bool on) { fWindow.Controller().Settings().DisplayTavroDemo = on; });
 
+  // Live like the demo switch: the next document is shown the chosen way.
+  swtchSaleViewRich = new TToggleSwitch(lstSet);
+  swtchSaleViewRich->setObjectName("swtchSaleViewRich");
+  AddRow(QString::fromUtf8("Zobrazit nákup s cenami a platbou"), swtchSaleViewRich);
+  connect(swtchSaleViewRich, &QAbstractButton::toggled, this,
+          [this](bool on) { fWindow.Controller().Settings().SaleViewRich = on; });
+
   edtTitlePageUrl = new QLineEdit(lstSet);
   edtTitlePageUrl->setObjectName("edtTitlePageUrl");
   edtTitlePageUrl->setFont(PixelFont(edtTitlePageUrl->font(), 22));
@@ -319,6 +326,10 @@ void TSettingsPage::FillSettingsPage() {
   swtchWinShowTitleBar->setChecked(s.WinShowTitleBar);
   nmbrbxMultiLinesCount->setValue(s.MultiLinesCount);
   swtchDisplayTavroDemo->setChecked(s.DisplayTavroDemo);
+  {
+    QSignalBlocker b(swtchSaleViewRich);
+    swtchSaleViewRich->setChecked(s.SaleViewRich);
+  }
   swtchDesignMode->setChecked(fWindow.DesignMode());
   swtchDesignMode->update();
   // The values the save question covers.

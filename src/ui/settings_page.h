@@ -62,6 +62,7 @@ class TSettingsPage : public QWidget {
   QLineEdit* edtServerSecurityCode = nullptr;
   QToolButton* btnEditSecurityCode = nullptr;
   TToggleSwitch* swtchDisplayTavroDemo = nullptr;
+  TToggleSwitch* swtchSaleViewRich = nullptr;  // [Settings] SaleView=rich
   QLineEdit* edtTitlePageUrl = nullptr;
   // Caption -> value label of the "Připojení" rows.
   QWidget* ConnectionBox() const { return fConnectionBox; }

@@ -32,6 +32,7 @@
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/sale/sale_view.h"
 #include "ui/settings_page.h"
 
 namespace {
@@ -413,6 +414,7 @@ void TTavroDspFrm::PaintColors(const TDisplayColors& colors) {
   SetFill(rctnglmulti, colors.ItemsFillColor);
   SetTextColor(txtItems, colors.ItemsFontColor);
   SetGlow(glwfct2, colors.ItemsFontGlowColor);
+  if (fSaleView) fSaleView->SetColors(colors);
 }
 
 void TTavroDspFrm::SetDisplayBrightness(int percent) {
@@ -443,6 +445,7 @@ void TTavroDspFrm::LayoutItemsArea() {
   rctnglItems->setGeometry(
       rctnglmulti->rect().adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin));
   wb1->setGeometry(rctnglmulti->rect());
+  if (fSaleView) fSaleView->setGeometry(rctnglmulti->rect());
 }
 
 void TTavroDspFrm::LayoutCorner() {
@@ -585,6 +588,23 @@ void TTavroDspFrm::SetCornerButtonsVisible(bool visible) {
   if (SettingsPageActive()) visible = false;
   btnTDSettings->setVisible(visible);
   btnTDCloseApp->setVisible(visible);
+}
+
+void TTavroDspFrm::SetSaleView(std::shared_ptr<const TSaleViewModel> model) {
+  if (!model) {
+    if (fSaleView) fSaleView->hide();
+    txtItems->show();
+    return;
+  }
+  if (!fSaleView) {
+    fSaleView = new TSaleView(rctnglmulti);
+    fSaleView->setGeometry(rctnglmulti->rect());
+    fSaleView->SetColors(fController->Settings().Colors);
+    fSaleView->stackUnder(wb1);  // the media page stays on top while it shows
+  }
+  fSaleView->SetModel(std::move(model));
+  txtItems->hide();
+  fSaleView->show();
 }
 
 void TTavroDspFrm::ShowMediaPage() {

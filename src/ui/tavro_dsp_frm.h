@@ -26,6 +26,7 @@ class TSettingsPage;
 class TDesignMenu;
 class QGestureEvent;
 class TDisplayKiosk;
+class TSaleView;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -141,6 +142,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QWidget* DisplayBox() const { return rctnglDisplay; }
   QLabel* DisplayLabel() const { return txtDisplay; }
   QLabel* ItemsLabel() const { return txtItems; }
+  // The sale view over the items area (null until the first sale is shown).
+  TSaleView* SaleView() const { return fSaleView; }
   // Sets the band height (int_display_height); re-fits through the resize.
   void SetDisplayHeight(double height);
 
@@ -190,6 +193,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void HideMediaPage() override;
   void SetDisplayBrightness(int percent) override;
   void SetPoleTicking(bool on) override;
+  void SetSaleView(std::shared_ptr<const TSaleViewModel> model) override;
 
   TDisplaySettings fInitialSettings;
   TTavroDspFrmOptions fOptions;
@@ -228,6 +232,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QLabel* txtItems = nullptr;
   QGraphicsDropShadowEffect* glwfct2 = nullptr;
   QWidget* wb1 = nullptr;
+  TSaleView* fSaleView = nullptr;
   QWidget* spl1 = nullptr;
   QToolButton* btnTDSettings = nullptr;
   QToolButton* btnTDCloseApp = nullptr;

@@ -32,6 +32,10 @@ class TFakeDisplayView : public TDisplayView {
   void ShowMediaPage() override { ++MediaShows; }
   void HideMediaPage() override { ++MediaHides; }
   void SetDisplayBrightness(int percent) override { Brightness = percent; }
+  void SetSaleView(std::shared_ptr<const TSaleViewModel> model) override {
+    Sale = std::move(model);
+    ++SaleUpdates;
+  }
 
   std::string DisplayText, ItemsText;
   std::vector<std::string> DisplayTexts;
@@ -45,4 +49,6 @@ class TFakeDisplayView : public TDisplayView {
   bool DesignMode = false, SettingsPage = false;
   int MediaShows = 0, MediaHides = 0;
   int Brightness = 100;
+  std::shared_ptr<const TSaleViewModel> Sale;
+  int SaleUpdates = 0;
 };

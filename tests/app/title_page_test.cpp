@@ -122,7 +122,7 @@ TEST(TitlePageTemplate, SlidesAreTheRenderedPictures) {
   EXPECT_EQ(embedded[0], embedded[1]);
   for (size_t i = 0; i < svgs.size(); ++i) {
     std::string rendered = testsupport::RunCommand(
-        "rsvg-convert --width 320 --height 200 '" + svgs[i].string() + "' | base64 -w0", &rc);
+        "rsvg-convert --width 1280 --height 800 '" + svgs[i].string() + "' | base64 -w0", &rc);
     ASSERT_EQ(rc, 0) << svgs[i];
     EXPECT_EQ(embedded[i + 1], rendered) << svgs[i] << " is not the picture embedded as slide "
                                          << i + 1 << " (run scripts/make-slides)";

@@ -65,7 +65,7 @@ TEST_F(MediaViewTest, BuiltInTitlePageReallyLoads) {
                   "document.title + '|' + document.getElementById('caption')"
                   ".textContent + '|' + document.images[0].naturalWidth")
                 .toString(),
-            "Tavro Display|1/4|320");
+            "Tavro Display|1/4|1280");
   EXPECT_EQ(RunJs(mv.View(), "getComputedStyle(document.body).backgroundColor").toString(),
             "rgb(240, 240, 240)");
 

@@ -1,6 +1,12 @@
 #include "send_document.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "document/bon_out.h"
 #include "document/tavro_display_xml.h"
+#include "document/xdc_item.h"
 #include "infra/bearer_token.h"
 #include "infra/secured_text.h"
 
@@ -16,6 +22,54 @@ TTavroDisplayDataMode DocMode(TSendDocMode mode) {
       return tddmAll;
     default:
       return tddmDefault;
+  }
+}
+
+TAccItemType ItemType(const std::string& t) {
+  if (t == "plu") return itPLU;
+  if (t == "pay") return itPAY;
+  if (t == "reb") return itREB;
+  if (t == "sum") return itSUM;
+  if (t == "jouid") return itJouID;
+  return itNone;
+}
+
+// The item list and receipt, written by the document's own records.
+void FillSale(TTavroDisplayXml& doc, const TSendDocOptions& o) {
+  if (!o.HasSale()) return;
+  for (const auto& s : o.saleItems) {
+    auto item = std::make_unique<TTDCDspItem>();
+    if (!s.id.empty()) item->ItemID().SetValue(s.id);
+    if (!s.name.empty()) item->ItemName().SetValue(s.name);
+    if (s.count) item->ItemCount().SetValue(*s.count);
+    if (s.price) item->ItemPrice().SetValue(*s.price);
+    if (s.amount) item->ItemAmount().SetValue(*s.amount);
+    item->AccItemType = ItemType(s.type);
+    doc.DspItemList.Add(std::move(item));
+  }
+  if (o.selected) doc.DspItemList.SelectedItemIndex().SetValue(*o.selected);
+  TBonOut& r = doc.DspBonOut;
+  r.fPayDataSet = true;  // a register sending payment data says so
+  for (const auto& [key, value] : o.receipt) {
+    if (key == "dataset") {
+      r.fPayDataSet = value == "true";
+      continue;
+    }
+    std::string t = value;
+    std::replace(t.begin(), t.end(), ',', '.');
+    const double v = std::strtod(t.c_str(), nullptr);  // checked when the options were read
+    if (key == "bonsumaex") r.bonsumaex = v;
+    if (key == "paysuma") r.fPaySuma = v;
+    if (key == "overpay") r.fOverPay = v;
+    if (key == "tipamount") r.fTipAmount = v;
+    if (key == "cashsum") r.cashsum = v;
+    if (key == "rounddiff") r.RoundDiff = v;
+  }
+  r.TaxValues.clear();
+  for (size_t i = 0; i < o.vat.size() && i < static_cast<size_t>(kBonTaxCount); ++i) {
+    r.TaxValues.push_back(o.vat[i].rate);
+    r.outprice[i] = o.vat[i].base;
+    r.outtax[i] = o.vat[i].tax;
   }
 }
 
@@ -41,5 +95,8 @@ std::string BuildDisplayDocument(const TSendDocOptions& options, uint32_t key) {
   c.ItemLines = options.items;
   c.ItemLineLen = options.itemLen;
   c.ItemLinesMaxLines = options.maxLines;
-  return MakeDisplayDocument(c, /*withHeader=*/true);
+  TTavroDisplayXml doc;
+  FillDisplayDocument(doc, c);
+  FillSale(doc, options);
+  return doc.WriteDocument(/*withHeader=*/true);
 }

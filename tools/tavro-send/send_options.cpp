@@ -30,9 +30,11 @@ const TOptTable& OptionsFor(TSendCommand cmd) {
                               {"--code-file", true},   {"--insecure", false}, {"--cacert", true},
                               {"--server-name", true}, {"--key", true}};
   static const TOptTable encodeDoc{
-      {"--code", true},          {"--code-file", true},   {"--line", true},      {"--len", true},
-      {"--item", true},          {"--item-len", true},    {"--max-lines", true}, {"--mode", true},
-      {"--skip-display", false}, {"--skip-items", false}, {"--key", true}};
+      {"--code", true},        {"--code-file", true}, {"--line", true},
+      {"--len", true},         {"--item", true},      {"--item-len", true},
+      {"--max-lines", true},   {"--mode", true},      {"--skip-display", false},
+      {"--skip-items", false}, {"--key", true},       {"--sale-item", true},
+      {"--receipt", true},     {"--vat", true},       {"--selected", true}};
   static const TOptTable doc = [] {
     TOptTable t = encodeDoc;
     t.insert(t.end(), {{"--udp", false},
@@ -150,6 +152,79 @@ std::string ResolveCode(const TScanned& s, std::optional<std::string> given = st
   return {};
 }
 
+std::vector<std::string> SplitFields(std::string_view text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(';', start);
+    out.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
+// A number as the register writes it ("." or ","); empty gives none when allowed.
+std::optional<double> ParseNumber(std::string_view text, std::string_view what, bool allowEmpty) {
+  std::string t(TrimControl(text));
+  if (t.empty() && allowEmpty) return std::nullopt;
+  std::replace(t.begin(), t.end(), ',', '.');
+  double v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v))
+    throw ESendUsage(std::string(what) + ": not a number: \"" + std::string(text) + "\"");
+  return v;
+}
+
+TSendSaleItem ParseSaleItem(std::string_view text) {
+  const auto f = SplitFields(text);
+  if (f.size() < 4 || f.size() > 6)
+    throw ESendUsage("--sale-item: expected \"NAME;COUNT;PRICE;AMOUNT[;TYPE[;ID]]\", got \"" +
+                     std::string(text) + "\"");
+  TSendSaleItem item;
+  item.name = f[0];
+  item.count = ParseNumber(f[1], "--sale-item COUNT", true);
+  item.price = ParseNumber(f[2], "--sale-item PRICE", true);
+  item.amount = ParseNumber(f[3], "--sale-item AMOUNT", true);
+  if (f.size() > 4) {
+    item.type = AsciiLower(TrimControl(f[4]));
+    static const char* const kTypes[] = {"", "plu", "pay", "reb", "sum", "jouid"};
+    if (std::find(std::begin(kTypes), std::end(kTypes), item.type) == std::end(kTypes))
+      throw ESendUsage("--sale-item TYPE: \"" + f[4] + "\"; expected plu, pay, reb, sum or jouid");
+  }
+  if (f.size() > 5) item.id = f[5];
+  return item;
+}
+
+std::pair<std::string, std::string> ParseReceipt(std::string_view text) {
+  const size_t eq = text.find('=');
+  const std::string key = AsciiLower(TrimControl(text.substr(0, eq)));
+  static const char* const kKeys[] = {"bonsumaex", "paysuma",   "overpay", "tipamount",
+                                      "cashsum",   "rounddiff", "dataset"};
+  if (eq == std::string_view::npos ||
+      std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+    throw ESendUsage(
+        "--receipt: expected KEY=VALUE with KEY one of bonsumaex, paysuma, "
+        "overpay, tipamount, cashsum, rounddiff, dataset; got \"" +
+        std::string(text) + "\"");
+  const std::string value(TrimControl(text.substr(eq + 1)));
+  if (key == "dataset") {
+    const std::string v = AsciiLower(value);
+    if (v != "true" && v != "false" && v != "1" && v != "0")
+      throw ESendUsage("--receipt dataset: expected true or false, got \"" + value + "\"");
+    return {key, v == "true" || v == "1" ? "true" : "false"};
+  }
+  ParseNumber(value, "--receipt " + key, false);
+  return {key, value};
+}
+
+TSendVatRow ParseVat(std::string_view text) {
+  const auto f = SplitFields(text);
+  if (f.size() != 3)
+    throw ESendUsage("--vat: expected \"RATE;BASE;TAX\", got \"" + std::string(text) + "\"");
+  return {*ParseNumber(f[0], "--vat RATE", false), *ParseNumber(f[1], "--vat BASE", false),
+          *ParseNumber(f[2], "--vat TAX", false)};
+}
+
 // Applies the document options shared by "doc" and "encode doc".
 void ApplyDocOptions(const TScanned& s, TSendOptions& o) {
   bool modeGiven = false;
@@ -173,12 +248,37 @@ void ApplyDocOptions(const TScanned& s, TSendOptions& o) {
       o.doc.skipDisplay = true;
     } else if (name == "--skip-items") {
       o.doc.skipItems = true;
+    } else if (name == "--sale-item") {
+      o.doc.saleItems.push_back(ParseSaleItem(value));
+    } else if (name == "--receipt") {
+      auto kv = ParseReceipt(value);
+      auto& r = o.doc.receipt;
+      r.erase(
+          std::remove_if(r.begin(), r.end(), [&](const auto& e) { return e.first == kv.first; }),
+          r.end());
+      r.push_back(std::move(kv));
+    } else if (name == "--vat") {
+      if (o.doc.vat.size() >= 10) throw ESendUsage("--vat: at most 10 tax rows (index 0 to 9)");
+      o.doc.vat.push_back(ParseVat(value));
+    } else if (name == "--selected") {
+      o.doc.selected = static_cast<int32_t>(ParseInt(value, "--selected", 0, 2147483647));
     }
   }
   if (!codeGiven)
     throw ESendUsage(
         "--code CODE (or --code-file FILE, or TAVRO_CODE) is required (the display's access "
         "code)");
+  if (o.doc.HasSale()) {
+    if (!modeGiven && o.doc.items.empty()) {
+      o.doc.mode = TSendDocMode::sdmData;
+      modeGiven = true;
+    } else if (!modeGiven ||
+               (o.doc.mode != TSendDocMode::sdmData && o.doc.mode != TSendDocMode::sdmAll)) {
+      throw ESendUsage(
+          "--sale-item, --receipt, --vat and --selected are carried only with --mode data or "
+          "--mode all");
+    }
+  }
   if (!o.doc.items.empty()) {
     if (!modeGiven) {
       o.doc.mode = TSendDocMode::sdmMulti;

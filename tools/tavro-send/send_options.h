@@ -31,6 +31,19 @@ enum class TSendDocMode : uint8_t { sdmDefault, sdmMulti, sdmData, sdmAll };
 
 inline constexpr std::string_view kDefaultDiscoveryTo = "255.255.255.255";
 
+// One --sale-item: "NAME;COUNT;PRICE;AMOUNT[;TYPE[;ID]]"; an empty figure is not sent.
+struct TSendSaleItem {
+  std::string name;
+  std::optional<double> count, price, amount;
+  std::string type;  // "", plu, pay, reb, sum, jouid
+  std::string id;
+};
+
+// One --vat: the tax row at its position (rate, base = price, tax).
+struct TSendVatRow {
+  double rate = 0, base = 0, tax = 0;
+};
+
 struct TSendDocOptions {
   std::string code;  // access code "123-456"
   std::vector<std::string> lines;
@@ -41,6 +54,14 @@ struct TSendDocOptions {
   TSendDocMode mode = TSendDocMode::sdmDefault;
   bool skipDisplay = false;
   bool skipItems = false;
+  // Data-mode records: the item list and the receipt (modes data and all).
+  std::vector<TSendSaleItem> saleItems;
+  std::vector<std::pair<std::string, std::string>> receipt;  // key=value, later keys win
+  std::vector<TSendVatRow> vat;
+  std::optional<int32_t> selected;
+  bool HasSale() const {
+    return !saleItems.empty() || !receipt.empty() || !vat.empty() || selected;
+  }
 };
 
 // "pole": the command set of the pole display and where the bytes go.

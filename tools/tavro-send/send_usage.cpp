@@ -96,6 +96,16 @@ Options:
   --mode M          default | multi | data | all
   --skip-display    tell the display to leave its display band as it is
   --skip-items      tell the display to leave its items panel as it is
+  --sale-item "NAME;COUNT;PRICE;AMOUNT[;TYPE[;ID]]"
+                    a sale item (repeat); TYPE plu | pay | reb | sum | jouid; an empty
+                    figure is left out; implies --mode data when --mode is not given
+  --receipt KEY=VALUE
+                    a receipt value (repeat; a later KEY wins): bonsumaex, paysuma,
+                    overpay, tipamount, cashsum, rounddiff, or dataset=true|false
+                    (dataset is true unless given)
+  --vat "RATE;BASE;TAX"
+                    a VAT row (repeat, up to 10: tax index 0, 1, ...)
+  --selected N      the register's selected item (0 = the first item sent)
   --timeout S       network time-out in seconds (default 5)
   --insecure        HTTPS: do not verify the display's certificate
   --cacert FILE     HTTPS: verify the certificate against this PEM file
@@ -117,7 +127,7 @@ const char* const kEncodeHelp =
 CODE may be left out when --code-file FILE or the environment variable TAVRO_CODE gives it.
 Options: --key KEY (secured-text key, see "doc --help"); "encode doc" takes the document
 options of "doc" (--line, --len, --item, --item-len, --max-lines, --mode, --skip-display,
---skip-items).
+--skip-items, --sale-item, --receipt, --vat, --selected).
 )";
 
 const char* const kPoleHelp =

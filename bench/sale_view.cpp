@@ -1,0 +1,90 @@
+// User-interface thread time to apply a 50-item data-mode document with the sale view on
+// (SaleView=rich), through the real window offscreen at 1920×1080: the access check, the
+// model (highlight, symbols) and the view's layout, then the same plus one full repaint.
+// Decoding happens before, as on a transport thread. Samples: argv[1] (default 500).
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/received_payload.h"
+#include "document/tavro_display_xml.h"
+#include "ui/sale/sale_view.h"
+#include "window_bench.h"
+
+namespace {
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1)));
+  return v[i];
+}
+
+// Sale number n: 50 items, the last one's amount changes with n (a register adding up).
+std::string SaleDocument(int n) {
+  TDisplayDocumentContent c;
+  c.AccessCode = "123-456";
+  c.Mode = tddmDataMode;
+  c.DisplayLines = {"Celkem", std::to_string(n)};
+  TTavroDisplayXml doc;
+  FillDisplayDocument(doc, c);
+  std::string items = "<items type=\"display\">";
+  for (int i = 0; i < 50; ++i) {
+    const int count = i == 49 ? 1 + n % 7 : 1 + i % 3;
+    items += "<item type=\"plu\"><id>" + std::to_string(i) + "</id><name>Zboží číslo " +
+             std::to_string(i) + " s delším názvem</name><count>" + std::to_string(count) +
+             "</count><price>123.45</price><amount>" + std::to_string(count * 123.45) +
+             "</amount></item>";
+  }
+  items += "</items>";
+  doc.DspItemList.XmlLoader().SetXML(nullptr, items);
+  doc.DspBonOut.fPaySuma = 10000;
+  doc.DspBonOut.fOverPay = 123.5;
+  doc.DspBonOut.TaxValues = {21, 12};
+  doc.DspBonOut.outprice[0] = 5000;
+  doc.DspBonOut.outtax[0] = 1050;
+  return doc.WriteDocument();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchwin::PrepareQt();
+  QApplication app(argc, argv);
+  const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
+  TRecordingMessageBox messages;
+  uint16_t port = 0;
+  auto window = benchwin::StartUdpWindow(messages, port);
+  if (!window) return 1;
+  window->resize(1920, 1080);
+  window->Controller().Settings().TD_DataSecurityCode = "123-456";
+  window->Controller().Settings().SaleViewRich = true;
+  std::vector<TReceivedPayload> decoded;
+  for (int i = 0; i < samples + 20; ++i) decoded.push_back(DecodeReceivedPayload(SaleDocument(i)));
+  std::vector<double> apply, applyPaint;
+  QElapsedTimer t;
+  for (int i = 0; i < samples + 20; ++i) {
+    t.start();
+    window->Controller().ApplyReceived(decoded[static_cast<size_t>(i)]);
+    const double a = t.nsecsElapsed() / 1e6;
+    if (window->SaleView()) window->SaleView()->repaint();
+    const double ap = t.nsecsElapsed() / 1e6;
+    QCoreApplication::processEvents();
+    if (i >= 20) {  // the first ones warm caches and fonts
+      apply.push_back(a);
+      applyPaint.push_back(ap);
+    }
+  }
+  if (!window->SaleView() || !window->SaleView()->isVisible()) {
+    std::fprintf(stderr, "the sale view did not show\n");
+    return 2;
+  }
+  std::printf("apply a 50-item document with the sale view: %zu samples\n", apply.size());
+  benchwin::PrintBench("sale_apply_median", Percentile(apply, 0.5), "ms");
+  benchwin::PrintBench("sale_apply_p99", Percentile(apply, 0.99), "ms");
+  benchwin::PrintBench("sale_apply_paint_median", Percentile(applyPaint, 0.5), "ms");
+  benchwin::PrintBench("sale_apply_paint_p99", Percentile(applyPaint, 0.99), "ms");
+  window.reset();
+  return 0;
+}

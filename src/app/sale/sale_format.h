@@ -1,0 +1,16 @@
+#pragma once
+// Numbers of a sale as the customer reads them: Czech style, decimal comma, no-break spaces
+// between thousands.
+#include <string>
+#include <string_view>
+
+// U+00A0 in UTF-8: keeps "1 234,50 Kč" on one line.
+inline constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+// "1 234,50", "-0,25": two decimals, half away from zero on the value's 15 significant digits
+// (so 1.005 is "1,01", as the register printed it). Not finite: empty.
+std::string FormatMoneyNumber(double value);
+// Money text with its symbol after a no-break space; an empty symbol gives the number alone.
+std::string FormatMoney(double value, std::string_view symbol);
+// "3", "1,5", "0,125": up to 8 decimals, no trailing zeros. Not finite: empty.
+std::string FormatQuantity(double value);

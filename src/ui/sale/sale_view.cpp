@@ -1,0 +1,266 @@
+#include "ui/sale/sale_view.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+QColor ToQColor(TAlphaColor c) {
+  return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
+}
+
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Labels go through the translator with the window's other texts.
+QString Tr(const std::string& s) {
+  return QCoreApplication::translate("TSaleView", s.c_str());
+}
+
+QFont MakeFont(int px, bool bold = false) {
+  // Liberation Sans: compact, and its digits share one width (amounts line up).
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(std::max(8, px));
+  f.setBold(bold);
+  return f;
+}
+
+int Advance(const QFont& f, const QString& s) {
+  return QFontMetrics(f).horizontalAdvance(s);
+}
+
+}  // namespace
+
+TSaleView::TSaleView(QWidget* parent) : QWidget(parent) {
+  setObjectName("saleView");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  SetColors({});
+}
+
+void TSaleView::SetModel(std::shared_ptr<const TSaleViewModel> model) {
+  fModel = std::move(model);
+  DoLayout();
+  update();
+}
+
+void TSaleView::SetColors(const TDisplayColors& colors) {
+  fColors = SaleColors(colors);
+  update();
+}
+
+void TSaleView::SetPaymentPanel(QWidget* panel) {
+  if (fPanel == panel) return;
+  if (fPanel) {
+    fPanel->hide();
+    fPanel->setParent(nullptr);
+  }
+  fPanel = panel;
+  if (fPanel) {
+    fPanel->setParent(this);
+    fPanel->show();
+  }
+  DoLayout();
+  update();
+}
+
+void TSaleView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  DoLayout();
+}
+
+void TSaleView::DoLayout() {
+  fGeo = {};
+  if (!fModel || width() <= 0 || height() <= 0) return;
+  // Row text about a twentieth of the height (40 px at 1080p, readable from 2 m), smaller
+  // when the totals or the amounts would not fit.
+  int base = std::clamp(std::min(height() / 19, width() / 28), 10, 90);
+  while (!LayoutWithBase(base, false) && base > 10) base = std::max(10, base * 9 / 10);
+  // A window too small for everything still shows what fits at the smallest size.
+  if (fGeo.Rows.empty() && fGeo.Texts.empty()) LayoutWithBase(base, true);
+  if (fPanel) fPanel->setGeometry(fGeo.Panel);
+}
+
+bool TSaleView::LayoutWithBase(int base, bool force) {
+  const TSaleViewModel& m = *fModel;
+  TGeometry g;
+  const int W = width(), H = height();
+  const int margin = std::max(4, base / 2);
+  const int gap = std::max(6, base / 2);
+  g.RowFont = MakeFont(base);
+  g.DetailFont = MakeFont(base * 2 / 3);
+  g.TotalFont = MakeFont(base * 17 / 10, true);
+  g.LineFont = MakeFont(base * 9 / 10);
+  g.VatFont = MakeFont(std::max(9, base * 11 / 20));
+  const QFontMetrics rowFm(g.RowFont), detFm(g.DetailFont), totFm(g.TotalFont), lineFm(g.LineFont),
+      vatFm(g.VatFont);
+
+  // --- totals block, bottom of the area ---
+  int textH = totFm.height();
+  for (size_t i = 0; i < m.Lines.size(); ++i) textH += lineFm.height();
+  if (!m.Vat.empty())
+    textH += vatFm.height() / 2 + vatFm.height() * static_cast<int>(1 + m.Vat.size());
+  int blockH = textH + 2 * margin;
+  int side = 0;
+  if (fPanel) {
+    side = std::min(std::max(textH, H * 3 / 10), W * 3 / 10);
+    blockH = std::max(blockH, side + 2 * margin);
+  }
+  if (blockH > H * 6 / 10 && !force) return false;
+  g.Totals = QRect(0, H - blockH, W, blockH);
+  const int left = margin, right = W - margin - (fPanel ? side + gap : 0);
+  const int textW = right - left;
+  if (fPanel) g.Panel = QRect(W - margin - side, g.Totals.top() + margin, side, side);
+
+  int y = g.Totals.top() + margin;
+  auto addLine = [&](const QString& label, const QString& amount, const QFont& labelFont,
+                     const QFont& amountFont, int h, int indent) {
+    const int aw = Advance(amountFont, amount);
+    const int lw = Advance(labelFont, label);
+    g.Texts.push_back({label, QRect(left + indent, y, lw, h), labelFont, false});
+    g.Texts.push_back({amount, QRect(right - aw, y, aw, h), amountFont, true});
+    y += h;
+    return indent + lw + gap + aw <= textW;
+  };
+  bool fits = addLine(Tr(m.TotalLabel), Q(m.Total), MakeFont(base * 11 / 10, true), g.TotalFont,
+                      totFm.height(), 0);
+  for (const auto& line : m.Lines)
+    fits = addLine(line.Sub ? Q(line.Label) : Tr(line.Label), Q(line.Amount), g.LineFont,
+                   g.LineFont, lineFm.height(), line.Sub ? base : 0) &&
+           fits;
+  if (!m.Vat.empty()) {
+    // Rate | base | tax, right-aligned columns from the right edge.
+    y += vatFm.height() / 2;
+    std::vector<std::array<QString, 3>> cells;
+    cells.push_back({Tr(kSaleVatLabel), Tr(kSaleVatBaseLabel), Tr(kSaleVatTaxLabel)});
+    for (const auto& v : m.Vat) cells.push_back({Q(v.Rate), Q(v.Base), Q(v.Tax)});
+    int colW[3] = {0, 0, 0};
+    for (const auto& row : cells)
+      for (int c = 0; c < 3; ++c)
+        colW[c] = std::max(colW[c], Advance(g.VatFont, row[static_cast<size_t>(c)]));
+    const int tableW = colW[0] + colW[1] + colW[2] + 2 * gap * 2;
+    if (tableW > textW) fits = false;
+    const int colRight[3] = {right - colW[2] - colW[1] - 4 * gap, right - colW[2] - 2 * gap, right};
+    for (const auto& row : cells) {
+      for (int c = 0; c < 3; ++c) {
+        const QString& t = row[static_cast<size_t>(c)];
+        const int w = Advance(g.VatFont, t);
+        g.Texts.push_back({t, QRect(colRight[c] - w, y, w, vatFm.height()), g.VatFont, true});
+      }
+      y += vatFm.height();
+    }
+  }
+  if (!fits && !force) return false;
+
+  // --- rows ---
+  g.RowsArea = QRect(0, 0, W, g.Totals.top());
+  const int rowPad = std::max(2, base / 6);
+  int amountW = 0;
+  for (const auto& r : m.Rows) amountW = std::max(amountW, Advance(g.RowFont, Q(r.Amount)));
+  const int amountRight = W - margin;
+  const int nameLeft = margin + std::max(3, base / 5) + gap / 2;  // room for the lit row's bar
+  const int nameW = amountRight - amountW - gap - nameLeft;
+  if (nameW < W / 4 && !force) return false;
+  auto rowH = [&](const TSaleViewRow& r) {
+    return rowFm.height() + (r.Detail.empty() ? 0 : detFm.height()) + 2 * rowPad;
+  };
+  const int avail = g.RowsArea.height() - margin / 2;
+  const int n = static_cast<int>(m.Rows.size());
+  // The window of rows in view: the last rows, moved up only as far as the lit row needs.
+  int first = n, used = 0;
+  while (first > 0 && used + rowH(m.Rows[static_cast<size_t>(first - 1)]) <= avail) {
+    used += rowH(m.Rows[static_cast<size_t>(first - 1)]);
+    --first;
+  }
+  int last = n - 1;
+  if (m.HighlightRow >= 0 && m.HighlightRow < first) {
+    first = m.HighlightRow;
+    used = 0;
+    last = first - 1;
+    while (last + 1 < n && used + rowH(m.Rows[static_cast<size_t>(last + 1)]) <= avail) {
+      used += rowH(m.Rows[static_cast<size_t>(last + 1)]);
+      ++last;
+    }
+  }
+  // Few rows sit at the top; a full list ends at the totals.
+  y = (first == 0 && last == n - 1) ? margin / 2 : g.RowsArea.bottom() + 1 - used;
+  for (int i = first; i <= last && i < n; ++i) {
+    const TSaleViewRow& r = m.Rows[static_cast<size_t>(i)];
+    TRowBox b;
+    b.Row = i;
+    b.Box = QRect(0, y, W, rowH(r));
+    const QFont nameFont = r.Kind == srkSubtotal ? MakeFont(base, true) : g.RowFont;
+    b.Name = QRect(nameLeft, y + rowPad, nameW, rowFm.height());
+    b.NameText = QFontMetrics(nameFont).elidedText(Q(r.Name), Qt::ElideRight, nameW);
+    const QString amount = Q(r.Amount);
+    const int aw = Advance(g.RowFont, amount);
+    b.Amount = QRect(amountRight - aw, y + rowPad, aw, rowFm.height());
+    if (!r.Detail.empty()) {
+      b.Detail =
+          QRect(nameLeft, y + rowPad + rowFm.height(), amountRight - nameLeft, detFm.height());
+      b.DetailText = detFm.elidedText(Q(r.Detail), Qt::ElideRight, b.Detail.width());
+    }
+    if (r.Kind == srkSubtotal) g.Rules.push_back(y);
+    g.Rows.push_back(b);
+    y += b.Box.height();
+  }
+  fGeo = std::move(g);
+  return true;
+}
+
+void TSaleView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), ToQColor(fColors.Fill));
+  if (!fModel) return;
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const TSaleViewModel& m = *fModel;
+  const QColor text = ToQColor(fColors.Text), secondary = ToQColor(fColors.Secondary);
+  const int bar = std::max(3, fGeo.RowFont.pixelSize() / 5);
+  for (const auto& b : fGeo.Rows) {
+    const TSaleViewRow& r = m.Rows[static_cast<size_t>(b.Row)];
+    if (b.Row == m.HighlightRow) {
+      p.fillRect(b.Box, ToQColor(fColors.Highlight));
+      p.fillRect(QRect(b.Box.left(), b.Box.top(), bar, b.Box.height()), text);
+    }
+    QFont nameFont = fGeo.RowFont;
+    nameFont.setBold(r.Kind == srkSubtotal);
+    nameFont.setItalic(r.Kind == srkDiscount);
+    p.setFont(nameFont);
+    p.setPen(text);
+    p.drawText(b.Name, Qt::AlignLeft | Qt::AlignVCenter, b.NameText);
+    p.setFont(fGeo.RowFont);
+    p.drawText(b.Amount, Qt::AlignRight | Qt::AlignVCenter, Q(r.Amount));
+    if (!b.DetailText.isEmpty()) {
+      p.setFont(fGeo.DetailFont);
+      p.setPen(secondary);
+      p.drawText(b.Detail, Qt::AlignLeft | Qt::AlignVCenter, b.DetailText);
+    }
+  }
+  p.setPen(QPen(ToQColor(fColors.Rule), 1));
+  for (int y : fGeo.Rules) p.drawLine(0, y, width(), y);
+  p.setPen(QPen(ToQColor(fColors.Rule), std::max(1, fGeo.RowFont.pixelSize() / 12)));
+  p.drawLine(0, fGeo.Totals.top(), width(), fGeo.Totals.top());
+  for (size_t i = 0; i < fGeo.Texts.size(); ++i) {
+    const TTextBox& t = fGeo.Texts[i];
+    p.setFont(t.Font);
+    if (i == 1 && (fColors.Glow >> 24) != 0) {
+      // The total glows like the item lines: a few soft copies under the text.
+      QColor glow = ToQColor(fColors.Glow);
+      glow.setAlpha(glow.alpha() / 3);
+      p.setPen(glow);
+      const int d = std::max(1, t.Font.pixelSize() / 30);
+      for (int dx = -d; dx <= d; dx += d)
+        for (int dy = -d; dy <= d; dy += d)
+          if (dx || dy)
+            p.drawText(t.Box.translated(dx, dy), Qt::AlignRight | Qt::AlignVCenter, t.Text);
+    }
+    p.setPen(i < 2 || t.Font.pixelSize() > fGeo.VatFont.pixelSize() ? text : secondary);
+    p.drawText(t.Box, (t.Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, t.Text);
+  }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The sale drawn for the customer over the items area: rows with names and amounts, the lit
+// row kept in view, and the totals block (total to pay, payments, change, VAT) always inside.
+// Only lays out and paints the model's finished texts.
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/display_settings.h"
+#include "app/sale/sale_colors.h"
+#include "app/sale/sale_view_model.h"
+
+class TSaleView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TSaleView(QWidget* parent = nullptr);
+
+  void SetModel(std::shared_ptr<const TSaleViewModel> model);
+  const std::shared_ptr<const TSaleViewModel>& Model() const { return fModel; }
+  void SetColors(const TDisplayColors& colors);
+  const TSaleColors& Colors() const { return fColors; }
+  // A panel (the payment QR code) beside the totals, kept inside the area with them. The view
+  // becomes its parent; null or another panel hands the old one back hidden and unparented.
+  void SetPaymentPanel(QWidget* panel);
+  QWidget* PaymentPanel() const { return fPanel; }
+
+  // Where everything went at the last layout, in the view's coordinates (tests and paint).
+  struct TRowBox {
+    int Row = 0;  // index into the model's rows
+    QRect Box, Name, Detail, Amount;
+    QString NameText, DetailText;  // elided to their boxes
+  };
+  struct TTextBox {
+    QString Text;
+    QRect Box;
+    QFont Font;
+    bool Right = false;
+  };
+  struct TGeometry {
+    QFont RowFont, DetailFont, TotalFont, LineFont, VatFont;
+    std::vector<TRowBox> Rows;  // the rows in view, top to bottom
+    QRect RowsArea, Totals, Panel;
+    std::vector<TTextBox> Texts;  // every text of the totals block
+    std::vector<int> Rules;       // y of separator lines in the rows area
+  };
+  const TGeometry& Geometry() const { return fGeo; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void DoLayout();
+  // False when the texts do not fit at this size (unless forced).
+  bool LayoutWithBase(int base, bool force);
+
+  std::shared_ptr<const TSaleViewModel> fModel;
+  TSaleColors fColors;
+  QPointer<QWidget> fPanel;
+  TGeometry fGeo;
+};
