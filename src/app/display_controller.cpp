@@ -194,7 +194,9 @@ void TDisplayController::TimerTick() {
     HideCornerButtons();
   else if (!covered && btnTDSettingsHideAt > 0 && fClock() > btnTDSettingsHideAt)
     HideCornerButtons();
-  const TMediaStep step = MediaPageStep(covered, fItemsText, RT_LastMediaShowTrigger);
+  // A payment code stands for a non-empty items panel: the media page must not cover it.
+  const TMediaStep step = MediaPageStep(covered, PaymentCodeShown() ? fPaymentPayload : fItemsText,
+                                        RT_LastMediaShowTrigger);
   if (step == TMediaStep::msHide) HideMedia();
   if (step == TMediaStep::msShow) ShowMedia();
 }

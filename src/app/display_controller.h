@@ -94,6 +94,12 @@ class TDisplayController {
   const std::string& DisplayText() const { return fDisplayText; }
   const std::string& ItemsText() const { return fItemsText; }
 
+  // --- payment QR code ---
+  // Shows, keeps or clears the code after an accepted document.
+  void ApplyPaymentCode(const TPaymentDocFacts& facts);
+  bool PaymentCodeShown() const { return !fPaymentPayload.empty(); }
+  const std::string& PaymentPayload() const { return fPaymentPayload; }
+
   // --- corner buttons, timer, media ---
   void ShowCornerButtons();
   void HideCornerButtons();
@@ -163,6 +169,7 @@ class TDisplayController {
   bool fItemsChanged = false;
   bool fBrightnessChanged = false;
   bool fFitPending = false;
+  std::string fPaymentPayload;  // the code shown; empty = none
 };
 
 // A line length taken from a document, limited to what a screen can show (logged when cut).

@@ -62,4 +62,5 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
     }
   }
   if (!doc.SkipItemLines) ShowItemsText(items);
+  ApplyPaymentCode(doc.Payment);
 }

@@ -50,6 +50,7 @@ bool DecodeDisplayDocument(std::string_view payload, TReceivedPayload& out) {
     m.DisplayTextLineLen = doc.Display_Text_LineLen;
     m.ItemLines = std::move(doc.Display_ItemLines);
     m.ItemLinesLineLen = doc.Display_ItemLines_LineLen;
+    m.Payment = PaymentFactsFromDocument(doc);
     out.Kind = TReceivedPayload::rpkDocument;
   } catch (const std::exception&) {
     out.Error = std::current_exception();  // logged where the document is applied

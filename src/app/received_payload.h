@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/payment/payment_rule.h"
+
 // What a display document carries for the screen; the rest of the document is not kept.
 // (Plain fields: the document's own header would bring its TEnumSet into every user of the
 // controller, which clashes with the network layer's.)
@@ -21,6 +23,7 @@ struct TDocumentModel {
   int32_t DisplayTextLineLen = 0;
   std::vector<std::string> ItemLines;
   int32_t ItemLinesLineLen = 0;
+  TPaymentDocFacts Payment;  // what decides the payment QR code
 };
 
 struct TReceivedPayload {

@@ -18,6 +18,7 @@
 
 #include "app/connection_info.h"
 #include "app/display_servers.h"
+#include "app/payment/payment_settings.h"
 #include "infra/app_log.h"
 #include "ui/tavro_dsp_frm.h"
 #include "ui/toggle_switch.h"
@@ -238,6 +239,13 @@ void TSettingsPage::BuildRows() {
   AddRow(QString::fromUtf8("Zdroj pro média"), edtTitlePageUrl, true);
   connect(edtTitlePageUrl, &QLineEdit::textEdited, this,
           [this] { edtTitlePageUrlChangeTracking(); });
+  // Payment QR code: read-only (the account is set in the ini file, not on a screen any
+  // customer can tap).
+  lblPayment = new QLabel(lstSet);
+  lblPayment->setObjectName("lblPayment");
+  lblPayment->setFont(PixelFont(lblPayment->font(), 18));
+  lblPayment->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  AddRow(QString::fromUtf8("QR platba"), lblPayment, true);
   fRows->addStretch(1);
   MaskAccessCode(std::string());  // the window's settings do not exist yet
 }
@@ -314,6 +322,7 @@ void TSettingsPage::FillSettingsPage() {
   }
   SetAccessCodeEditing(false);
   edtTitlePageUrl->setText(QString::fromStdString(s.TD_TitlePageUrl));
+  lblPayment->setText(QString::fromStdString(PaymentSummaryText(s.Payment)));
   RefreshConnectionRows();
 }
 

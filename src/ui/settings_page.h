@@ -58,6 +58,7 @@ class TSettingsPage : public QWidget {
   QToolButton* btnEditSecurityCode = nullptr;
   TToggleSwitch* swtchDisplayTavroDemo = nullptr;
   QLineEdit* edtTitlePageUrl = nullptr;
+  QLabel* lblPayment = nullptr;  // payment QR code: format and masked account
   // Caption -> value label of the "Připojení" rows.
   QWidget* ConnectionBox() const { return fConnectionBox; }
   QString ConnectionValue(const QString& caption) const;

@@ -28,6 +28,7 @@
 #include "ui/display_kiosk.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
+#include "ui/payment/payment_qr_widget.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
@@ -372,6 +373,7 @@ void TTavroDspFrm::BuildWidgets() {
   wb1 = new QWidget(rctnglmulti);
   wb1->setObjectName("wb1");
   wb1->setFocusPolicy(Qt::NoFocus);
+  fPaymentQr = new TPaymentQrWidget(rctnglmulti);  // above wb1: created after it
 
   mainLayout->addWidget(rctnglmain);
   mainLayout->addWidget(spl1);
@@ -437,6 +439,7 @@ void TTavroDspFrm::LayoutItemsArea() {
   rctnglItems->setGeometry(
       rctnglmulti->rect().adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin));
   wb1->setGeometry(rctnglmulti->rect());
+  LayoutPaymentCode();
 }
 
 void TTavroDspFrm::LayoutCorner() {
@@ -513,7 +516,8 @@ TBoxSize TTavroDspFrm::DisplayBoxSize() {
 }
 
 TBoxSize TTavroDspFrm::ItemsBoxSize() {
-  return {static_cast<float>(rctnglItems->width()), static_cast<float>(rctnglItems->height())};
+  return {static_cast<float>(rctnglItems->width() - PaymentCodeReservedWidth()),
+          static_cast<float>(rctnglItems->height())};
 }
 
 TFontSpec TTavroDspFrm::DisplayFont() {

@@ -26,6 +26,7 @@ class TSettingsPage;
 class TDesignMenu;
 class QGestureEvent;
 class TDisplayKiosk;
+class TPaymentQrWidget;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -132,6 +133,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QWidget* DisplayBox() const { return rctnglDisplay; }
   QLabel* DisplayLabel() const { return txtDisplay; }
   QLabel* ItemsLabel() const { return txtItems; }
+  // The payment QR code (hidden while none is shown).
+  TPaymentQrWidget* PaymentQr() const { return fPaymentQr; }
   // Sets the band height (int_display_height); re-fits through the resize.
   void SetDisplayHeight(double height);
 
@@ -147,6 +150,9 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void LayoutBand();
   void LayoutItemsArea();
   void LayoutCorner();
+  // Payment QR code (tavro_dsp_frm_payment.cpp): the top-right corner of the items area.
+  void LayoutPaymentCode();
+  int PaymentCodeReservedWidth() const;
   void PaintColors(const TDisplayColors& colors);
   void btnTDSettingsClick();
   void btnTDCloseAppClick();
@@ -181,6 +187,9 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void HideMediaPage() override;
   void SetDisplayBrightness(int percent) override;
   void SetPoleTicking(bool on) override;
+  void ShowPaymentCode(const std::string& payload, const std::string& caption,
+                       const std::string& amountText) override;
+  void ClearPaymentCode() override;
 
   TDisplaySettings fInitialSettings;
   TTavroDspFrmOptions fOptions;
@@ -218,6 +227,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QLabel* txtItems = nullptr;
   QGraphicsDropShadowEffect* glwfct2 = nullptr;
   QWidget* wb1 = nullptr;
+  TPaymentQrWidget* fPaymentQr = nullptr;
   QWidget* spl1 = nullptr;
   QToolButton* btnTDSettings = nullptr;
   QToolButton* btnTDCloseApp = nullptr;
