@@ -31,7 +31,7 @@ std::string PayingDocument(double sum, double paid, std::vector<std::string> ite
   c.Mode = itemLines.empty() ? tddmDataMode : tddmAll;
   c.DisplayLines = {"K ÚHRADĚ", "1234.50"};
   c.ItemLines = std::move(itemLines);
-  c.ItemLineLen = 32;
+  c.ItemLineLen = 36;
   FillDisplayDocument(doc, c);
   auto item = std::make_unique<TTDCDspItem>();
   item->ItemID().SetValue("1");

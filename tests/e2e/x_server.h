@@ -24,8 +24,8 @@ class TXvfb {
                        ("tavro_xvfb_" + std::to_string(getpid()) + ".txt"))
                           .string();
     std::string pidText =
-        testsupport::RunCommand("Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp > " + out +
-                                " 2>/dev/null & echo $!");
+        testsupport::RunCommand("Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp > " +
+                                out + " 2>/dev/null & echo $!");
     fPid = std::atoi(pidText.c_str());
     for (int i = 0; i < 100 && Display.empty(); ++i) {  // up to 10 s
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

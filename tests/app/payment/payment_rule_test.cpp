@@ -116,7 +116,9 @@ TEST_P(PaymentRule, Decides) {
   const TPaymentDecision d = DecidePaymentCode(c.Facts);
   EXPECT_EQ(d.Action, c.Action);
   EXPECT_EQ(d.AmountCents, c.Cents);
-  if (d.Action == pcaShow) EXPECT_EQ(d.ReceiptId, "77");
+  if (d.Action == pcaShow) {
+    EXPECT_EQ(d.ReceiptId, "77");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -132,7 +132,9 @@ TEST_P(PaymentQrWindow, CodeInTheItemsCornerBesideTheLines) {
   EXPECT_LT(items.right() - panel.right(), 20);  // top-right corner
   EXPECT_LT(panel.top(), 20);
   EXPECT_GE(qr->ModulePixels(), kQrMinModulePixels);
-  if (GetParam().width() >= 1920) EXPECT_GE(qr->CodeRect().width(), 240);
+  if (GetParam().width() >= 1920) {
+    EXPECT_GE(qr->CodeRect().width(), 240);
+  }
   // The item lines end left of the code.
   const QRect lines = frm->ItemsLabel()->geometry().translated(
       frm->ItemsLabel()->parentWidget()->mapTo(frm->ItemsArea(), QPoint(0, 0)));
