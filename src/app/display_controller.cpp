@@ -198,10 +198,14 @@ void TDisplayController::TimerTick() {
     HideCornerButtons();
   else if (!covered && btnTDSettingsHideAt > 0 && fClock() > btnTDSettingsHideAt)
     HideCornerButtons();
-  // A shown sale counts as a filled items panel.
-  const TMediaStep step =
-      MediaPageStep(covered, fSaleView ? std::string_view("sale") : std::string_view(fItemsText),
-                    RT_LastMediaShowTrigger);
+  // A shown sale or payment code counts as a filled items panel: the media page must not
+  // cover it.
+  const TMediaStep step = MediaPageStep(
+      covered,
+      fSaleView          ? std::string_view("sale")
+      : PaymentCodeShown() ? std::string_view(fPaymentPayload)
+                           : std::string_view(fItemsText),
+      RT_LastMediaShowTrigger);
   if (step == TMediaStep::msHide) HideMedia();
   if (step == TMediaStep::msShow) ShowMedia();
 }

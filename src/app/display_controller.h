@@ -97,6 +97,12 @@ class TDisplayController {
   // The sale on screen (null: the item lines are), with the SaleView=rich setting.
   const std::shared_ptr<const TSaleViewModel>& SaleView() const { return fSaleView; }
 
+  // --- payment QR code ---
+  // Shows, keeps or clears the code after an accepted document.
+  void ApplyPaymentCode(const TPaymentDocFacts& facts);
+  bool PaymentCodeShown() const { return !fPaymentPayload.empty(); }
+  const std::string& PaymentPayload() const { return fPaymentPayload; }
+
   // --- corner buttons, timer, media ---
   void ShowCornerButtons();
   void HideCornerButtons();
@@ -172,6 +178,7 @@ class TDisplayController {
   std::shared_ptr<const TSaleViewModel> fSaleView;
   TSaleDocument fLastSale;  // the sale applied last, for the changed-row highlight
   bool fHasLastSale = false;
+  std::string fPaymentPayload;  // the code shown; empty = none
 };
 
 // A line length taken from a document, limited to what a screen can show (logged when cut).

@@ -61,13 +61,15 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
       items += lines[i];
     }
   }
-  if (doc.SkipItemLines) return;
-  if (fSettings.SaleViewRich && doc.Sale.DataMode && doc.Sale.HasShowableItem()) {
-    ShowSale(&doc.Sale);
-    return;
+  if (!doc.SkipItemLines) {
+    if (fSettings.SaleViewRich && doc.Sale.DataMode && doc.Sale.HasShowableItem()) {
+      ShowSale(&doc.Sale);
+    } else {
+      ShowSale(nullptr);
+      ShowItemsText(items);
+    }
   }
-  ShowSale(nullptr);
-  ShowItemsText(items);
+  ApplyPaymentCode(doc.Payment);
 }
 
 void TDisplayController::ShowSale(const TSaleDocument* sale) {

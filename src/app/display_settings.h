@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/payment/payment_settings.h"
 #include "app/pole_settings.h"
 #include "infra/secured_text.h"  // kDefaultSecuredTextKey
 #include "infra/tavro_protocol.h"
@@ -63,6 +64,8 @@ struct TDisplaySettings {
   std::string CurrencySymbol = kDefaultCurrencySymbol;
   // Serial port and pole-display command sets ([Serial], [Settings] PoleEmulation).
   TPoleSettings Pole;
+  // Payment QR code ([Payment]); read from the file only, never written back.
+  TPaymentSettings Payment;
   // UDP port of the discovery responder; not stored (tests move it off the fixed port).
   uint16_t DiscoveryPort = kDiscoveryPort;
 };

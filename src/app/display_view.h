@@ -49,6 +49,13 @@ class TDisplayView {
 
   // The sale view over the items area; null hides it (the item lines show again).
   virtual void SetSaleView(std::shared_ptr<const TSaleViewModel> model) { (void)model; }
+  // The payment QR code in the top-right corner of the items area, with the caption and the
+  // amount under it; while it shows, ItemsBoxSize is the width left beside it.
+  virtual void ShowPaymentCode(const std::string& payload, const std::string& caption,
+                               const std::string& amountText) {
+    (void)payload, (void)caption, (void)amountText;
+  }
+  virtual void ClearPaymentCode() {}
 
   // The media page (wb1). The controller decides when; the view only shows or hides.
   virtual void ShowMediaPage() {}

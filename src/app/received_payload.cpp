@@ -53,6 +53,7 @@ bool DecodeDisplayDocument(std::string_view payload, TReceivedPayload& out) {
     m.ItemLinesLineLen = doc.Display_ItemLines_LineLen;
     if (doc.TavroDisplayDataMode == tddmDataMode || doc.TavroDisplayDataMode == tddmAll)
       m.Sale = ReadSaleDocument(doc.DspItemList, doc.DspBonOut);
+    m.Payment = PaymentFactsFromDocument(doc);
     out.Kind = TReceivedPayload::rpkDocument;
   } catch (const std::exception&) {
     out.Error = std::current_exception();  // logged where the document is applied

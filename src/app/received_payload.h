@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/sale/sale_document.h"
+#include "app/payment/payment_rule.h"
 
 // What a display document carries for the screen; the rest of the document is not kept.
 // (Plain fields: the document's own header would bring its TEnumSet into every user of the
@@ -24,6 +25,7 @@ struct TDocumentModel {
   std::vector<std::string> ItemLines;
   int32_t ItemLinesLineLen = 0;
   TSaleDocument Sale;  // mode "data" or "all" (Sale.DataMode)
+  TPaymentDocFacts Payment;  // what decides the payment QR code
 };
 
 struct TReceivedPayload {

@@ -154,6 +154,8 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
 
   // Pole-display inputs.
   LoadPoleSettings(*ini, s.Pole);
+  // Payment QR code.
+  LoadPaymentSettings(*ini, s.Payment);
 }
 
 bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,

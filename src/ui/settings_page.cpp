@@ -20,6 +20,7 @@
 
 #include "app/connection_info.h"
 #include "app/display_servers.h"
+#include "app/payment/payment_settings.h"
 #include "infra/app_log.h"
 #include "ui/kinetic_scroll.h"
 #include "ui/picker_rq_styled.h"
@@ -248,6 +249,13 @@ void TSettingsPage::BuildRows() {
   AddRow(QString::fromUtf8("Zdroj pro média"), edtTitlePageUrl, true);
   connect(edtTitlePageUrl, &QLineEdit::textEdited, this,
           [this] { edtTitlePageUrlChangeTracking(); });
+  // Payment QR code: read-only (the account is set in the ini file, not on a screen any
+  // customer can tap).
+  lblPayment = new QLabel(lstSet);
+  lblPayment->setObjectName("lblPayment");
+  lblPayment->setFont(PixelFont(lblPayment->font(), 18));
+  lblPayment->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  AddRow(QString::fromUtf8("QR platba"), lblPayment, true);
   // Connection rows (read-only), filled when the page opens.
   auto* header = new QLabel(QString::fromUtf8(kConnectionGroupCaption), lstSet);
   header->setObjectName("connectionHeader");
@@ -337,6 +345,7 @@ void TSettingsPage::FillSettingsPage() {
   ShowServerMode(SettingsPageValuesFrom(s).ServerMode);
   SetAccessCodeEditing(false);
   edtTitlePageUrl->setText(QString::fromStdString(s.TD_TitlePageUrl));
+  lblPayment->setText(QString::fromStdString(PaymentSummaryText(s.Payment)));
   RefreshConnectionRows();
   // Each opening starts at the top, whatever was scrolled last time.
   if (QScroller::hasScroller(vrtscrlbxSet->viewport()))

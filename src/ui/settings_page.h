@@ -64,6 +64,7 @@ class TSettingsPage : public QWidget {
   TToggleSwitch* swtchDisplayTavroDemo = nullptr;
   TToggleSwitch* swtchSaleViewRich = nullptr;  // [Settings] SaleView=rich
   QLineEdit* edtTitlePageUrl = nullptr;
+  QLabel* lblPayment = nullptr;  // payment QR code: format and masked account
   // Caption -> value label of the "Připojení" rows.
   QWidget* ConnectionBox() const { return fConnectionBox; }
   QString ConnectionValue(const QString& caption) const;

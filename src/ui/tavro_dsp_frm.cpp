@@ -29,6 +29,7 @@
 #include "ui/display_kiosk.h"
 #include "ui/form_placement_qt.h"
 #include "ui/media_view.h"
+#include "ui/payment/payment_qr_widget.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
 #include "ui/qt_ui_dispatcher.h"
@@ -379,6 +380,7 @@ void TTavroDspFrm::BuildWidgets() {
   wb1 = new QWidget(rctnglmulti);
   wb1->setObjectName("wb1");
   wb1->setFocusPolicy(Qt::NoFocus);
+  fPaymentQr = new TPaymentQrWidget(rctnglmulti);  // above wb1: created after it
 
   mainLayout->addWidget(rctnglmain);
   mainLayout->addWidget(spl1);
@@ -446,6 +448,7 @@ void TTavroDspFrm::LayoutItemsArea() {
       rctnglmulti->rect().adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin));
   wb1->setGeometry(rctnglmulti->rect());
   if (fSaleView) fSaleView->setGeometry(rctnglmulti->rect());
+  LayoutPaymentCode();
 }
 
 void TTavroDspFrm::LayoutCorner() {
@@ -547,7 +550,8 @@ TBoxSize TTavroDspFrm::DisplayBoxSize() {
 }
 
 TBoxSize TTavroDspFrm::ItemsBoxSize() {
-  return {static_cast<float>(rctnglItems->width()), static_cast<float>(rctnglItems->height())};
+  return {static_cast<float>(rctnglItems->width() - PaymentCodeReservedWidth()),
+          static_cast<float>(rctnglItems->height())};
 }
 
 TFontSpec TTavroDspFrm::DisplayFont() {
@@ -594,6 +598,7 @@ void TTavroDspFrm::SetSaleView(std::shared_ptr<const TSaleViewModel> model) {
   if (!model) {
     if (fSaleView) fSaleView->hide();
     txtItems->show();
+    PlacePaymentCode();
     return;
   }
   if (!fSaleView) {
@@ -605,6 +610,7 @@ void TTavroDspFrm::SetSaleView(std::shared_ptr<const TSaleViewModel> model) {
   fSaleView->SetModel(std::move(model));
   txtItems->hide();
   fSaleView->show();
+  PlacePaymentCode();
 }
 
 void TTavroDspFrm::ShowMediaPage() {

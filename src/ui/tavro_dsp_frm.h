@@ -27,6 +27,7 @@ class TDesignMenu;
 class QGestureEvent;
 class TDisplayKiosk;
 class TSaleView;
+class TPaymentQrWidget;
 
 // Construction choices for tests and tools.
 struct TTavroDspFrmOptions {
@@ -144,6 +145,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QLabel* ItemsLabel() const { return txtItems; }
   // The sale view over the items area (null until the first sale is shown).
   TSaleView* SaleView() const { return fSaleView; }
+  // The payment QR code (hidden while none is shown).
+  TPaymentQrWidget* PaymentQr() const { return fPaymentQr; }
   // Sets the band height (int_display_height); re-fits through the resize.
   void SetDisplayHeight(double height);
 
@@ -159,6 +162,11 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void LayoutBand();
   void LayoutItemsArea();
   void LayoutCorner();
+  // Payment QR code (tavro_dsp_frm_payment.cpp): the top-right corner of the items area.
+  void LayoutPaymentCode();
+  void PlacePaymentCode();
+  bool PaymentCodeInSaleView() const;
+  int PaymentCodeReservedWidth() const;
   void PaintColors(const TDisplayColors& colors);
   void btnTDSettingsClick();
   void btnTDCloseAppClick();
@@ -194,6 +202,9 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void SetDisplayBrightness(int percent) override;
   void SetPoleTicking(bool on) override;
   void SetSaleView(std::shared_ptr<const TSaleViewModel> model) override;
+  void ShowPaymentCode(const std::string& payload, const std::string& caption,
+                       const std::string& amountText) override;
+  void ClearPaymentCode() override;
 
   TDisplaySettings fInitialSettings;
   TTavroDspFrmOptions fOptions;
@@ -233,6 +244,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   QGraphicsDropShadowEffect* glwfct2 = nullptr;
   QWidget* wb1 = nullptr;
   TSaleView* fSaleView = nullptr;
+  TPaymentQrWidget* fPaymentQr = nullptr;
   QWidget* spl1 = nullptr;
   QToolButton* btnTDSettings = nullptr;
   QToolButton* btnTDCloseApp = nullptr;

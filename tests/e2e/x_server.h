@@ -18,13 +18,14 @@ namespace display_e2e {
 // A virtual X server on the first free display number, stopped with the object.
 class TXvfb {
  public:
-  TXvfb() {
+  // `screen`: WIDTHxHEIGHTxDEPTH of screen 0.
+  explicit TXvfb(const std::string& screen = "1024x768x24") {
     std::string out = (std::filesystem::temp_directory_path() /
                        ("tavro_xvfb_" + std::to_string(getpid()) + ".txt"))
                           .string();
     std::string pidText =
-        testsupport::RunCommand("Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > " + out +
-                                " 2>/dev/null & echo $!");
+        testsupport::RunCommand("Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp > " +
+                                out + " 2>/dev/null & echo $!");
     fPid = std::atoi(pidText.c_str());
     for (int i = 0; i < 100 && Display.empty(); ++i) {  // up to 10 s
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
