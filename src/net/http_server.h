@@ -22,8 +22,8 @@
 #include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
 #include "net/http_auth_throttle.h"
-#include "net/known_peers.h"
 #include "net/http_records.h"
+#include "net/known_peers.h"
 #include "net/tls_settings.h"
 
 namespace boost::asio {

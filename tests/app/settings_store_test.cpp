@@ -463,9 +463,9 @@ TEST_F(SettingsStoreTest, TlsCiphersReadAndWrittenOnlyWhenChosen) {
   EXPECT_FALSE(s.TlsCiphersModern);
   ASSERT_TRUE(Save(s));
   EXPECT_EQ(Read().find("TlsCiphers"), std::string::npos);
-  for (auto [text, modern] : {std::pair{"modern", true}, std::pair{" MODERN ", true},
-                              std::pair{"compatible", false}, std::pair{"strict", false},
-                              std::pair{"", false}}) {
+  for (auto [text, modern] :
+       {std::pair{"modern", true}, std::pair{" MODERN ", true}, std::pair{"compatible", false},
+        std::pair{"strict", false}, std::pair{"", false}}) {
     Write(std::string("[Settings]\r\nTlsCiphers=") + text + "\r\n");
     EXPECT_EQ(Load().TlsCiphersModern, modern) << text;
   }
