@@ -6,7 +6,9 @@
 #include "app/display_update_queue.h"
 #include "app/media_page_rule.h"
 #include "app/pole_text.h"
+#include "app/shown_text.h"
 #include "infra/app_log.h"
+#include "infra/log_data.h"
 
 int64_t SystemClockMs() {
   using namespace std::chrono;
@@ -15,8 +17,8 @@ int64_t SystemClockMs() {
 
 namespace {
 
-// Cuts every line (CR LF separated) to kMaxShownLineChars characters, at a UTF-8 character
-// boundary.
+// Cuts every line (CR LF separated) to kMaxShownLineChars characters as a reader counts
+// them: an accent stays with its letter.
 std::string LimitLineLengths(std::string text) {
   if (text.size() <= kMaxShownLineChars) return text;
   std::string out;
@@ -25,13 +27,8 @@ std::string LimitLineLengths(std::string text) {
   while (start <= text.size()) {
     size_t end = text.find("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    size_t chars = 0, cut = start;
-    while (cut < end && chars < kMaxShownLineChars) {
-      ++cut;
-      while (cut < end && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
-      ++chars;
-    }
-    out.append(text, start, cut - start);
+    const std::string_view line(text.data() + start, end - start);
+    out.append(line.substr(0, GraphemePrefixBytes(line, kMaxShownLineChars)));
     if (end == text.size()) break;
     out += "\r\n";
     start = end + 2;
@@ -109,21 +106,23 @@ void TDisplayController::ShowDisplayText(std::string_view text) {
     fDisplayBrightness = 100;
     SetViewBrightness();
   }
-  fDisplayText = LimitLineLengths(NormalizeLineBreaks(text));
+  fDisplayText = LimitLineLengths(NormalizeLineBreaks(CleanShownText(text)));
   if (fDeferView)
     fDisplayChanged = true;
   else
     fView.SetDisplayText(fDisplayText);
-  AppLogP(nullptr, 0, "Display: " + fDisplayText);
+  for (const auto& line : fDisplayLogLimit.Offer("Display: " + fDisplayText, LogTickSystem()))
+    AppLogP(nullptr, 0, line);
 }
 
 void TDisplayController::ShowItemsText(std::string_view text) {
-  fItemsText = LimitLineLengths(NormalizeLineBreaks(text));
+  fItemsText = LimitLineLengths(NormalizeLineBreaks(CleanShownText(text)));
   if (fDeferView)
     fItemsChanged = true;
   else
     fView.SetItemsText(fItemsText);
-  AppLogP(nullptr, 0, "Items: " + fItemsText);
+  for (const auto& line : fItemsLogLimit.Offer("Items: " + fItemsText, LogTickSystem()))
+    AppLogP(nullptr, 0, line);
 }
 
 void TDisplayController::SetDisplayCharsPerLine(int n) {
@@ -193,6 +192,8 @@ void TDisplayController::HideCornerButtons() {
 }
 
 void TDisplayController::TimerTick() {
+  for (const auto& line : fDisplayLogLimit.Flush(LogTickSystem())) AppLogP(nullptr, 0, line);
+  for (const auto& line : fItemsLogLimit.Flush(LogTickSystem())) AppLogP(nullptr, 0, line);
   const bool covered = fView.IsDesignMode() || fView.IsSettingsPageActive();
   if (!covered && btnTDSettingsHideAt == 0)
     HideCornerButtons();

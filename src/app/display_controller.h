@@ -19,6 +19,7 @@
 #include "app/received_payload.h"
 #include "app/sale/sale_view_model.h"
 #include "app/text_fit.h"
+#include "infra/log_flood_limiter.h"
 
 class TDisplayServers;
 class TDisplayUpdateQueue;
@@ -159,6 +160,8 @@ class TDisplayController {
   TDisplaySettings fSettings;
   TClockMs fClock = SystemClockMs;
   std::string fDisplayText;
+  TLogFloodLimiter fDisplayLogLimit{"Display: "};
+  TLogFloodLimiter fItemsLogLimit{"Items: "};  // a flood of texts must not fill the disk
   std::string fItemsText;
   // Declared before the servers: their threads deliver into it until they are stopped.
   std::unique_ptr<TDisplayUpdateQueue> fUpdates;

@@ -160,6 +160,7 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   // Discovery responder.
   d.Disc.DiscoveryPort = discoveryPort;
   d.Disc.DiscoveryId = kDiscoveryId;
+  d.Disc.KnownPeers = d.HTTP.SCKnownPeers;  // registers proven over HTTPS pass the overall limit
 }
 
 TDisplayServers::~TDisplayServers() {
@@ -261,6 +262,7 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
       return false;
     case tdsmHTTP: {
       d.HTTP.SetSecuredTextKey(settings.SecuredTextKey);
+      d.HTTP.SCTlsCiphers = settings.TlsCiphersModern ? sscTLS12ECDHEAEAD : sscDefault;
       d.HTTP.SCProcessAuthTokenHash(BearerTokenText(settings.TD_DataSecurityCode), alvmClearAndSet);
       d.HTTP.SetSCServerListenPort(settings.TD_ServerPort);
       std::error_code ec;

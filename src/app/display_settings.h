@@ -53,6 +53,9 @@ struct TDisplaySettings {
   std::string ServiceCodes = kDefaultServiceCodes;  // comma-separated
   int TcpMaxConnections = kDefaultTcpMaxConnections;
   uint32_t SecuredTextKey = kDefaultSecuredTextKey;
+  // [Settings] TlsCiphers=modern: TLS 1.2 only with ECDHE and AEAD suites (plus TLS 1.3);
+  // "compatible" (default) also lets old registers in with CBC and RSA key exchange.
+  bool TlsCiphersModern = false;
   // Screen and kiosk: Screen= a screen's name or 1-based number (empty = the saved placement
   // decides), FullScreen=, KeepScreenOn= (ask the desktop not to blank the screen).
   std::string Screen;

@@ -140,6 +140,16 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.TcpMaxConnections = std::clamp(
       static_cast<int>(ini->ReadInteger(kSettings, "TcpMaxConnections", kDefaultTcpMaxConnections)),
       kMinTcpMaxConnections, kMaxTcpMaxConnections);
+  {
+    const std::string ciphers(TrimControl(ini->ReadString(kSettings, "TlsCiphers", "")));
+    s.TlsCiphersModern = AsciiIEquals(ciphers, "modern");
+    if (!ciphers.empty() && !s.TlsCiphersModern && !AsciiIEquals(ciphers, "compatible")) {
+      const std::string line = "[Settings] TlsCiphers=" + ciphers +
+                               " is not a cipher choice: using compatible (or write modern)";
+      AppLog(nullptr, 0, line);
+      WriteStderrLine(AppExeBaseName(), line);
+    }
+  }
 
   // Screen and kiosk keys.
   s.Screen = std::string(TrimControl(ini->ReadString(kSettings, "Screen", "")));
@@ -219,6 +229,8 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
   if (ini->ValueExists(kSettings, "TcpMaxConnections") ||
       s.TcpMaxConnections != kDefaultTcpMaxConnections)
     ini->WriteInteger(kSettings, "TcpMaxConnections", s.TcpMaxConnections);
+  if (ini->ValueExists(kSettings, "TlsCiphers") || s.TlsCiphersModern)
+    ini->WriteString(kSettings, "TlsCiphers", s.TlsCiphersModern ? "modern" : "compatible");
   // Screen and kiosk keys: written once present or changed, like ServiceCodes.
   if (ini->ValueExists(kSettings, "Screen") || !s.Screen.empty())
     ini->WriteString(kSettings, "Screen", s.Screen);

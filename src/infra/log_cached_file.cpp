@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "infra/log_format.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 // One open/append/close per write: another process may move or delete the file between
 // writes, and the next line must then start a new file.
-bool AppendToFile(const std::string& path, std::string& bytes) {
+bool AppendToFile(const std::string& path, std::string& bytes, uintmax_t& size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT) {
     std::error_code ec;
@@ -35,6 +37,9 @@ bool AppendToFile(const std::string& path, std::string& bytes) {
     }
     done += static_cast<size_t>(n);
   }
+  // The size as this write left it: cheap on the open file, so every write can check it.
+  struct stat st {};
+  size = ::fstat(fd, &st) == 0 ? static_cast<uintmax_t>(st.st_size) : 0;
   ::close(fd);
   // What reached the file is not written twice.
   bytes.erase(0, done);
@@ -139,14 +144,13 @@ bool TCachedFileWithBak::WriteOutLocked() {
   if (fCache.empty()) return true;
   std::lock_guard bak(fBakLock);
   if (fFileNameCached.empty()) return false;
-  if (!AppendToFile(fFileNameCached, fCache)) return false;
-  int64_t now = Tick();
-  if (now - fLastSizeCheckTick >= kSizeCheckIntervalMs) {
-    fLastSizeCheckTick = now;
-    std::error_code ec;
-    uintmax_t size = fs::file_size(fFileNameCached, ec);
-    if (!ec && size > fBakSize) MoveToBackupLocked(false);
-  }
+  uintmax_t size = 0;
+  if (!AppendToFile(fFileNameCached, fCache, size)) return false;
+  if (size <= fBakSize) return true;
+  const int64_t now = Tick();
+  if (fMoveFailed && now - fLastSizeCheckTick < kSizeCheckIntervalMs) return true;
+  fLastSizeCheckTick = now;
+  fMoveFailed = !MoveToBackupLocked(false);
   return true;
 }
 
@@ -181,7 +185,46 @@ bool TCachedFileWithBak::MoveToBackupLocked(bool copy) {
     fs::rename(fFileNameCached, target, ec);
   }
   // A file that cannot be moved stays and grows; the next check retries.
-  return !ec;
+  if (ec) return false;
+  PruneBackupsLocked(target);
+  return true;
+}
+
+void TCachedFileWithBak::PruneBackupsLocked(const std::string& target) {
+  if (fBakKeep <= 0) return;
+  // This file's backups only: its base name, "_", a stamp of fixed width (so names sort by
+  // time, a "_001" after its plain name) and its extension.
+  const fs::path t(target);
+  const std::string base =
+      fBakBaseName.empty() ? fs::path(fFileNameCached).stem().string() : fBakBaseName;
+  const std::string prefix = base + "_";
+  const std::string ext = t.extension().string();
+  std::vector<fs::path> backups;
+  std::error_code ec;
+  for (fs::directory_iterator it(t.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 19 + ext.size() ||
+        name.size() == prefix.size() + 23 + ext.size()) {
+      if (name.starts_with(prefix) && name.ends_with(ext) && it->is_regular_file(ec))
+        backups.push_back(it->path());
+    }
+  }
+  if (backups.size() <= static_cast<size_t>(fBakKeep)) return;
+  std::sort(backups.begin(), backups.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  for (size_t i = 0; i + fBakKeep < backups.size(); ++i) {
+    if (fs::remove(backups[i], ec)) fRemovedBackups.push_back(backups[i].filename().string());
+  }
+}
+
+void TCachedFileWithBak::SetBakKeep(int count) {
+  std::lock_guard lock(fBakLock);
+  fBakKeep = count;
+}
+
+std::vector<std::string> TCachedFileWithBak::TakeRemovedBackups() {
+  std::lock_guard lock(fBakLock);
+  return std::exchange(fRemovedBackups, {});
 }
 
 bool TCachedFileWithBak::BackupNow() {

@@ -62,6 +62,8 @@ void InitLogFromIni(const TMemIniFileRQ& ini, TLogInitFlags flags, TCustomDirPla
       log.LogProviderAdd(std::move(created));
     }
     file->SetBakBaseName(AppExeBaseName());
+    file->SetBakKeep(static_cast<int>(
+        ini.ReadInteger("General", "LogBackupCount", TCachedFileWithBak::kDefaultBakKeep)));
   }
 
   TDefaultFilePath path = DefaultFilePath(logDirPlace, "log", logFileOverride);

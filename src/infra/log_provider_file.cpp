@@ -49,6 +49,11 @@ void TLogProviderFile::SetBakBaseName(const std::string& name) {
   fErrFile.SetBakBaseName(name);
 }
 
+void TLogProviderFile::SetBakKeep(int count) {
+  fLogFile.SetBakKeep(count);
+  fErrFile.SetBakKeep(count);
+}
+
 void TLogProviderFile::SetFileOpts(TLogProviderFileOpts opts) {
   fLogProviderFileOpts = opts;
 }
@@ -88,6 +93,14 @@ void TLogProviderFile::WriteLog(const TLogData& data, TLogDataRT& rt) {
   std::string line = rt.LDRTO_FinalText;
   line += "\r\n";
   fLogFile.WriteCached(Utf8ToCp1250(line), data.fLD_ErrNr > 0);
+  // Said here rather than through the log, which drops what a provider logs while writing.
+  for (const auto& removed : fLogFile.TakeRemovedBackups()) {
+    TLogData note;
+    note.LD_Text = "Old log backup removed (LogBackupCount reached): " + removed;
+    TLogDataRT noteRt = rt;
+    FormatLogLine(LogFmt(), note, noteRt);
+    fLogFile.WriteCached(Utf8ToCp1250(noteRt.LDRTO_FinalText + "\r\n"), false);
+  }
   if ((opts & lpfoWriteErrFiles) && data.fIsForErrFile) {
     TLogFmt noDelta = LogFmt();
     noDelta.DeltaTimeFormat.clear();

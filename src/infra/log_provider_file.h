@@ -31,6 +31,8 @@ class TLogProviderFile : public TLogProviderBase {
   bool HasFileName() const;
   // Base name of backup files (the program's base name; default: the file's own).
   void SetBakBaseName(const std::string& name);
+  // Backups of the log file kept in the backup folder ([General] LogBackupCount).
+  void SetBakKeep(int count);
   void SetFileOpts(TLogProviderFileOpts opts);
   TLogProviderFileOpts FileOpts() const;
   // Clocks for the size-check interval and the backup names (tests).

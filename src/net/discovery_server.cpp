@@ -96,6 +96,12 @@ void TDiscoveryServer::Listen() {
   listener->Start(
       [this](TUdpListener& l, const uint8_t* data, size_t size, const udp::endpoint& from) {
         TWorkerScope scope(*this);
+        // Before the hand-over: a flood must neither be answered nor keep the UI thread busy.
+        const std::string source = from.address().to_string();
+        if (!fLimiter.Admit(source, KnownPeers && KnownPeers->IsKnown(source))) {
+          ++fRateLimited;
+          return;
+        }
         std::string datagram(reinterpret_cast<const char*>(data), size);
         try {
           fHandOver.Run([&] {

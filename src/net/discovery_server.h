@@ -1,6 +1,7 @@
 #pragma once
 // Discovery responder: answers a JSON request naming its discovery id, sent to its UDP
 // port, with the computer's name and the mode and port of the running data server.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,7 +10,9 @@
 
 #include "infra/ui_dispatcher.h"
 #include "infra/ui_hand_over.h"
+#include "net/discovery_rate_limiter.h"
 #include "net/endpoint_base.h"
+#include "net/known_peers.h"
 
 class TUdpListener;
 
@@ -38,6 +41,11 @@ class TDiscoveryServer : public TDiscoveryBase {
   std::string DiscoveryId;
   TServerListenMode ServerModeReturned = slmUnknown;
   uint16_t ServerPortReturned = 0;
+  // Registers that authenticated lately: their requests are not held by the overall limit.
+  // Set while stopped; may stay null.
+  std::shared_ptr<TKnownPeers> KnownPeers;
+  // Requests left unanswered by the rate limits since the start.
+  uint64_t RateLimitedCount() const { return fRateLimited.load(); }
 
   // Binds IPv4 any-address on DiscoveryPort and listens; nothing when already active.
   // Raises "Discovery port not defined" for an invalid port and binding errors as they come.
@@ -59,6 +67,8 @@ class TDiscoveryServer : public TDiscoveryBase {
   void StopListening();
 
   TUiHandOver fHandOver;
+  TDiscoveryRateLimiter fLimiter;
+  std::atomic<uint64_t> fRateLimited{0};
   std::mutex fLock;
   std::unique_ptr<TUdpListener> fUDP;
 };

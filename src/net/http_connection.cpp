@@ -385,22 +385,32 @@ THttpVerdict THttpConnection::JudgeRequest(const http::request<http::string_body
   facts.Document = ri.Document;
   facts.ContentLength = ri.ContentLength;
   if (policy.Authenticate) {
-    facts.Throttled = fServer.fAuthThrottle.Blocked(ri.RemoteIP);
     auto it = req.find(http::field::authorization);
     facts.HasAuthorization = it != req.end();
-    if (facts.Throttled == facts.Throttled.zero() && facts.HasAuthorization) {
-      std::string_view value = TrimControl(it->value());
-      size_t sp = value.find(' ');
-      ri.AuthType = std::string(value.substr(0, sp));
-      ri.AuthData = sp == std::string_view::npos ? std::string()
-                                                 : std::string(TrimControl(value.substr(sp + 1)));
-      // Only the Bearer scheme carries credentials; every other scheme is refused.
-      facts.CredentialsRefusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
-      if (facts.CredentialsRefusal.empty()) {
+    auto& known = *fServer.SCKnownPeers;
+    const auto admission = fServer.fAuthThrottle.Admit(ri.RemoteIP, known.IsKnown(ri.RemoteIP));
+    facts.Throttled = admission.Decision.RetryAfter;
+    facts.ThrottledOverall = admission.Decision.Overall;
+    if (admission.Decision.Evaluate) {
+      if (facts.HasAuthorization) {
+        std::string_view value = TrimControl(it->value());
+        size_t sp = value.find(' ');
+        ri.AuthType = std::string(value.substr(0, sp));
+        ri.AuthData = sp == std::string_view::npos ? std::string()
+                                                   : std::string(TrimControl(value.substr(sp + 1)));
+        // Only the Bearer scheme carries credentials; every other scheme is refused.
+        facts.CredentialsRefusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
+      }
+      if (facts.HasAuthorization && facts.CredentialsRefusal.empty()) {
         ri.AuthExists = true;
-        fServer.fAuthThrottle.Succeeded(ri.RemoteIP);
+        known.Remember(ri.RemoteIP);
+        const int failedBefore = fServer.fAuthThrottle.Succeeded(ri.RemoteIP, admission);
+        if (failedBefore > 0)
+          fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " access code accepted after " +
+                             std::to_string(failedBefore) + " failed attempts");
       } else {
-        fServer.fAuthThrottle.Failed(ri.RemoteIP);
+        // No credentials at all count too: a flood of them is no cheaper than guessing.
+        fServer.fAuthThrottle.Failed(ri.RemoteIP, admission);
       }
     }
   }

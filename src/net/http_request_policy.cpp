@@ -10,7 +10,8 @@ THttpVerdict DecideHttpRequest(const THttpRequestFacts& facts, const THttpReques
       v.Status = 429;
       const auto secs = std::chrono::ceil<std::chrono::seconds>(facts.Throttled).count();
       v.Headers.emplace_back("Retry-After", std::to_string(std::max<int64_t>(secs, 1)));
-      v.Refusal = "too many wrong access codes, answered 429";
+      v.Refusal = facts.ThrottledOverall ? "too many wrong access codes on the server, answered 429"
+                                         : "too many wrong access codes, answered 429";
       return v;
     }
     if (facts.HasAuthorization && !facts.CredentialsRefusal.empty()) {

@@ -16,6 +16,7 @@ struct THttpRequestFacts {
   bool HasAuthorization = false;
   std::string_view CredentialsRefusal;  // why the credentials were refused; empty = accepted
   std::chrono::steady_clock::duration Throttled{};  // the address's remaining block
+  bool ThrottledOverall = false;  // held back by the server-wide limit, not its own failures
   bool ClientAllowed = true;
 };
 

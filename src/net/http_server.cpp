@@ -165,7 +165,7 @@ void TSCServerHTTP::Start() {
   if (SCServerHTTPOpts.Has(scshoUseSSL)) {
     LogSecurityFileCertificateSummary(SCSecurityXmlFile, OnLog, this);
     fSCSSL.SecurityXMLFile = SCSecurityXmlFile;
-    fSCSSL.SSLCiphersRQ = sscDefault;
+    fSCSSL.SSLCiphersRQ = SCTlsCiphers;
     fSCSSL.SSLOptionsRQ.Clear();
     fSCSSL.SSLVerifyModeRQ.Clear();
     fSCSSL.LogSummaryOnInit = false;  // logged just above

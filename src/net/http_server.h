@@ -23,6 +23,7 @@
 #include "net/endpoint_base.h"
 #include "net/http_auth_throttle.h"
 #include "net/http_records.h"
+#include "net/known_peers.h"
 #include "net/tls_settings.h"
 
 namespace boost::asio {
@@ -147,6 +148,11 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   int64_t SCBodyBudget = kHttpBodyBudget;
   // Throttling of failed bearer authentication per address (applied at start).
   THttpAuthThrottle::TPolicy SCAuthThrottle;
+  // TLS 1.2 suites offered (applied at start): sscDefault keeps the library's list, which old
+  // registers with CBC suites still reach; sscTLS12ECDHEAEAD offers forward secrecy only.
+  TServerSSLCiphers SCTlsCiphers = sscDefault;
+  // Peers that authenticated lately; shared with the discovery responder. Never null.
+  std::shared_ptr<TKnownPeers> SCKnownPeers = std::make_shared<TKnownPeers>();
   // Address to listen on; empty = every address (IPv6 and IPv4 where available).
   std::string SCListenAddress;
   // Hand-over the request handler uses to reach the UI thread (optional). Stopping aborts

@@ -163,6 +163,8 @@ std::string_view ServerSSLCipherList(TServerSSLCiphers ciphers) {
     case sscTLS12ECDHAAndRSAAndSHA:
       return "ECDH+AESGCM:DH+AESGCM:ECDH+AES256:DH+AES256:ECDH+AES128:DH+AES:RSA+AESGCM:RSA+AES:"
              "!aNULL:!MD5:!DSS";
+    case sscTLS12ECDHEAEAD:
+      return "ECDHE+AESGCM:ECDHE+CHACHA20:!aNULL:!eNULL:!DSS";
   }
   return "";
 }

@@ -25,7 +25,9 @@ enum TServerSSLCiphers {
   sscTLS12ECDHAESGCM,
   sscTLS12ECDHANoRSA,
   sscTLS12ECDHAAndRSA,
-  sscTLS12ECDHAAndRSAAndSHA
+  sscTLS12ECDHAAndRSAAndSHA,
+  // TLS 1.2 only with forward secrecy and AEAD (ECDHE with AES-GCM or ChaCha20); TLS 1.3 as is.
+  sscTLS12ECDHEAEAD
 };
 // OpenSSL cipher-list text of a selection; empty = the library's default.
 std::string_view ServerSSLCipherList(TServerSSLCiphers ciphers);

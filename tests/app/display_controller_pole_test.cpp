@@ -22,7 +22,8 @@ class DisplayControllerPoleTest : public ::testing::Test {
 
 TEST_F(DisplayControllerPoleTest, NetworkTextKeepsThePlainRulesByDefault) {
   ctl.ProcessReceivedData("\x1BQAHELLO\r");
-  EXPECT_EQ(ctl.DisplayText(), "\x1BQAHELLO\r\n");  // ESC is shown as it always was
+  // The plain rules give this ESC no meaning: it is dropped rather than shown as a box.
+  EXPECT_EQ(ctl.DisplayText(), "QAHELLO\r\n");
   EXPECT_EQ(ctl.int_charsperl_main, 24);
 }
 

@@ -458,6 +458,24 @@ TEST_F(SettingsStoreTest, TcpMaxConnectionsReadClampedAndWrittenOnlyWhenChosen) 
   EXPECT_NE(Read().find("TcpMaxConnections=30\r\n"), std::string::npos);
 }
 
+TEST_F(SettingsStoreTest, TlsCiphersReadAndWrittenOnlyWhenChosen) {
+  TDisplaySettings s = Load();
+  EXPECT_FALSE(s.TlsCiphersModern);
+  ASSERT_TRUE(Save(s));
+  EXPECT_EQ(Read().find("TlsCiphers"), std::string::npos);
+  for (auto [text, modern] :
+       {std::pair{"modern", true}, std::pair{" MODERN ", true}, std::pair{"compatible", false},
+        std::pair{"strict", false}, std::pair{"", false}}) {
+    Write(std::string("[Settings]\r\nTlsCiphers=") + text + "\r\n");
+    EXPECT_EQ(Load().TlsCiphersModern, modern) << text;
+  }
+  fs::remove(file);
+  s = Fresh();
+  s.TlsCiphersModern = true;
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_NE(Read().find("TlsCiphers=modern\r\n"), std::string::npos);
+}
+
 TEST_F(SettingsStoreTest, MissingFolderMakesSaveFailWithoutRaising) {
   TDisplaySettings s = Fresh();
   EXPECT_FALSE(SaveSettings(s, (dir / "no" / "such" / "x.ini").string()));

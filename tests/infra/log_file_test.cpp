@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -94,36 +95,59 @@ TEST_F(LogFileTest, LastLinesAreWrittenBeforeASkippedError) {
   EXPECT_NE(lines[4].find("Error:[105]:"), std::string::npos);
 }
 
-TEST_F(LogFileTest, RotatesPastTheSizeLimitAtMostEvery10Seconds) {
+TEST_F(LogFileTest, RotatesOnTheWriteThatCrossesTheSizeLimit) {
   const std::string text(1000, 'r');
-  // Over 4,000,000 bytes, but within 10 s of the provider's creation: no check yet.
-  fClock.tick = 9999;
-  for (int i = 0; i < 4000; ++i) fLog.Log(nullptr, 0, text);
-  ASSERT_GT(fs::file_size(LogPath()), 4000000u);
-  EXPECT_FALSE(fs::exists(BakDir()));
-
-  fClock.tick = 10000;
-  fLog.Log(nullptr, 0, "moves the file");
-  EXPECT_FALSE(fs::exists(LogPath()));
+  // A line is ~1,025 bytes with its stamp: the 3,903rd crosses 4,000,000 bytes.
+  int written = 0;
+  while (!fs::exists(BakDir()) && written < 5000) {
+    fLog.Log(nullptr, 0, text);
+    ++written;
+  }
   ASSERT_EQ(Entries(BakDir()), std::vector<std::string>{"TavroDisplay_20251223_143005_042.log"});
-  std::string moved = ReadAll(BakDir() / "TavroDisplay_20251223_143005_042.log");
-  EXPECT_NE(moved.rfind("moves the file\r\n"), std::string::npos);
+  const auto movedSize = fs::file_size(BakDir() / "TavroDisplay_20251223_143005_042.log");
+  EXPECT_GT(movedSize, 4000000u);
+  EXPECT_LT(movedSize, 4000000u + 1100u);  // not one line more than needed
+  EXPECT_FALSE(fs::exists(LogPath()));
 
   fLog.Log(nullptr, 0, "new file");
   auto lines = SplitCrLf(ReadAll(LogPath()));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("new file"), std::string::npos);
 
-  // Grown again: the next check is due 10 s after the last one; same stamp -> "_001".
-  for (int i = 0; i < 4000; ++i) fLog.Log(nullptr, 0, text);
-  fClock.tick = 19999;
-  fLog.Log(nullptr, 0, "too early");
-  EXPECT_TRUE(fs::exists(LogPath()));
-  fClock.tick = 20000;
-  fLog.Log(nullptr, 0, "second move");
+  // Crossed again within the same second: the stamp is taken, so "_001".
+  while (Entries(BakDir()).size() < 2 && written < 10000) {
+    fLog.Log(nullptr, 0, text);
+    ++written;
+  }
   EXPECT_EQ(Entries(BakDir()),
             (std::vector<std::string>{"TavroDisplay_20251223_143005_042.log",
                                       "TavroDisplay_20251223_143005_042_001.log"}));
+}
+
+TEST_F(LogFileTest, KeepsTheNewestBackupsAndSaysWhichWentAway) {
+  fFile->SetBakKeep(3);
+  fs::create_directories(BakDir());
+  // Another program's file and an older run's backups share the folder.
+  for (const char* name :
+       {"other.txt", "TavroDisplay_20251220_080000_000.log", "TavroDisplay_20251221_080000_000.log",
+        "TavroDisplay_20251221_080000_000_001.log"})
+    std::ofstream(BakDir() / name) << "old";
+  const std::string text(1000, 'k');
+  for (int i = 0; i < 10000 && !fs::exists(BakDir() / "TavroDisplay_20251223_143005_042_001.log");
+       ++i)
+    fLog.Log(nullptr, 0, text);
+  EXPECT_EQ(Entries(BakDir()),
+            (std::vector<std::string>{"TavroDisplay_20251221_080000_000_001.log",
+                                      "TavroDisplay_20251223_143005_042.log",
+                                      "TavroDisplay_20251223_143005_042_001.log", "other.txt"}));
+  // Each removal is noted at the top of the file that follows the move.
+  const std::string moved = ReadAll(BakDir() / "TavroDisplay_20251223_143005_042_001.log");
+  EXPECT_NE(moved.substr(0, 200).find("Old log backup removed (LogBackupCount reached): "
+                                      "TavroDisplay_20251220_080000_000.log"),
+            std::string::npos);
+  fLog.Log(nullptr, 0, "after");
+  const std::string log = ReadAll(LogPath());
+  EXPECT_NE(log.find("TavroDisplay_20251221_080000_000.log"), std::string::npos);
 }
 
 TEST_F(LogFileTest, UnwritableFolderFailsQuietlyAndKeepsTheLine) {

@@ -43,6 +43,9 @@ class HttpLimitsTest : public ::testing::Test {
   void SetUp() override {
     fSecurityFile = MakeSecurityFile(fDir, ServerPair());
     SetupDisplayServer(fSrv, fSecurityFile, fLog);
+    // These tests send wrong codes in quick succession for other answers; the server-wide
+    // guessing limit has tests of its own.
+    fSrv.SCAuthThrottle.OverallMaxFailures = 0;
     fSrv.OnLog = fRecorder.Proc();
     fSrv.Timeouts.RequestHead = 30s;  // silence is dropped only where a test asks for it
   }

@@ -16,6 +16,9 @@ class HttpServerTest : public ::testing::Test {
   void SetUp() override {
     fSecurityFile = MakeSecurityFile(fDir, ServerPair());
     SetupDisplayServer(fSrv, fSecurityFile, fLog);
+    // These tests send wrong codes in quick succession for other answers; the server-wide
+    // guessing limit has tests of its own.
+    fSrv.SCAuthThrottle.OverallMaxFailures = 0;
   }
   void Start() {
     std::string err;
