@@ -26,6 +26,7 @@
 #include "ui/picker_rq_styled.h"
 #include "ui/tavro_dsp_frm.h"
 #include "ui/toggle_switch.h"
+#include "ui/unattended_timeout.h"
 
 namespace {
 
@@ -523,19 +524,7 @@ bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-      if (fIdle->isActive()) fIdle->start();
-      break;
-    default:
-      break;
-  }
+  if (TUnattendedTimeout::IsInput(event->type()) && fIdle->isActive()) fIdle->start();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -21,7 +21,9 @@ int FromEnvironment() {
   return static_cast<int>(seconds * 1000);
 }
 
-bool IsInput(QEvent::Type type) {
+}  // namespace
+
+bool TUnattendedTimeout::IsInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -35,7 +37,6 @@ bool IsInput(QEvent::Type type) {
       return false;
   }
 }
-}  // namespace
 
 int TUnattendedTimeout::UnattendedMs() {
   if (gUnattendedMs > 0) return gUnattendedMs;

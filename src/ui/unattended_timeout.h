@@ -2,6 +2,7 @@
 // Ends a question, box, picker or chooser that nobody answers: after the unattended time
 // without input on it, `onTimeout` runs once (the caller gives its safe answer and logs).
 // Input anywhere inside the watched widget starts the time again.
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -27,6 +28,8 @@ class TUnattendedTimeout : public QObject {
   // time; tests set it directly (0 = back to the default).
   static int UnattendedMs();
   static void SetUnattendedMs(int ms);
+  // Events that count as someone using the display (touch, mouse, keys).
+  static bool IsInput(QEvent::Type type);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
