@@ -12,6 +12,12 @@ using asio::ip::tcp;
 
 namespace {
 constexpr int32_t kWaitStepMs = 100;  // longest single wait, so that stopping is noticed
+// A document written at once arrives in segments with gaps far below this; longer quiet
+// ends the payload.
+constexpr int32_t kGatherPauseMs = 50;
+// A sender that never pauses still gets its bytes handed on at this pace.
+constexpr int64_t kGatherMaxMs = 500;
+constexpr size_t kKeepBufferBytes = 65536;
 
 bool IsResetError(const boost::system::error_code& ec) {
   return ec == asio::error::connection_reset || ec == asio::error::connection_aborted ||
@@ -68,15 +74,28 @@ void TTCPServerClientLinkRQIndy::Poll() {
   ctx.ioc.poll();
   if (!SocketUsable()) return;
   uint8_t chunk[16384];
+  bool gotBytes = false;
+  const int64_t gatherEnd = NetTickCount64() + kGatherMaxMs;
   for (;;) {
+    const size_t room = kMaxTcpPayloadBytes - std::min(Buffered(), kMaxTcpPayloadBytes);
+    if (room == 0) {
+      // Full: what waits is handed on first (nothing more is read meanwhile, so memory stays
+      // flat), unless the sender is still going, then the payload is too large.
+      if (gotBytes && WaitSocket(kGatherPauseMs, false)) DropOversized();
+      return;
+    }
     boost::system::error_code ec;
-    size_t n = ctx.socket.read_some(asio::buffer(chunk), ec);
+    size_t n = ctx.socket.read_some(asio::buffer(chunk, std::min(sizeof chunk, room)), ec);
     if (n > 0) {
+      gotBytes = true;
       ctx.lastActivityMs = NetTickCount64();
       std::lock_guard lock(fBufLock);
       fInput.insert(fInput.end(), chunk, chunk + n);
     }
-    if (ec == asio::error::would_block || ec == asio::error::try_again) return;
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+      if (!gotBytes || NetTickCount64() >= gatherEnd || !WaitSocket(kGatherPauseMs, false)) return;
+      continue;
+    }
     if (ec == asio::error::eof) {
       fPeerClosed = true;
       return;
@@ -88,6 +107,24 @@ void TTCPServerClientLinkRQIndy::Poll() {
     }
     if (n == 0) return;
   }
+}
+
+void TTCPServerClientLinkRQIndy::DropOversized() {
+  {
+    std::lock_guard lock(fBufLock);
+    fInput.clear();
+    fInput.shrink_to_fit();
+  }
+  fClosed = true;
+  auto& ctx = *fServerClientIndyLink;
+  boost::system::error_code ignored;
+  ctx.socket.shutdown(tcp::socket::shutdown_both, ignored);
+  ctx.socket.close(ignored);
+  if (ctx.onOversized)
+    ctx.onOversized(ctx.peer);
+  else
+    Log(kErrReadTooMuch, "More than " + std::to_string(kMaxTcpPayloadBytes) +
+                             " bytes without a pause: discarded, connection closed");
 }
 
 bool TTCPServerClientLinkRQIndy::WaitSocket(int32_t ms, bool forWrite) {
@@ -187,6 +224,8 @@ bool TTCPServerClientLinkRQIndy::ReadRaw(int64_t count, TBytes& data, int32_t ti
     take = std::min(take, fInput.size());
     data.insert(data.end(), fInput.begin(), fInput.begin() + static_cast<std::ptrdiff_t>(take));
     fInput.erase(fInput.begin(), fInput.begin() + static_cast<std::ptrdiff_t>(take));
+    // An idle connection should not keep a large payload's memory.
+    if (fInput.empty() && fInput.capacity() > kKeepBufferBytes) fInput.shrink_to_fit();
     readCount = static_cast<int64_t>(take);
   }
   return count < 0 || readCount == count;

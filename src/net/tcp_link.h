@@ -4,6 +4,8 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +13,10 @@
 #include <vector>
 
 #include "net/client_link_base.h"
+
+// The most one connection hands on as one payload: far larger than any real display document
+// (a long receipt is some tens of KiB); without it one sender could fill the memory.
+inline constexpr size_t kMaxTcpPayloadBytes = size_t{1} << 20;
 
 // One accepted connection as the server keeps it. The socket and its io_context are used
 // only by the connection's thread; other threads reach it by posting to the io_context.
@@ -24,6 +30,8 @@ struct TTcpConnectionContext {
   std::atomic<int64_t> lastActivityMs{0};
   std::string peer;  // remote address, set before the connection's thread starts
   std::thread thread;
+  // Told (with the peer) when a payload over kMaxTcpPayloadBytes was dropped; any thread.
+  std::function<void(const std::string& peer)> onOversized;
   // Asks the connection's thread to close the socket; safe from any thread.
   void RequestClose();
 };
@@ -48,8 +56,12 @@ class TTCPServerClientLinkRQIndy : public TTcpServerClientBaseLinkRQ {
   void CloseLink() override;
 
  private:
-  // Moves whatever has arrived into the input buffer without waiting (own thread only).
+  // Moves what has arrived into the input buffer (own thread only). Bytes still streaming in
+  // are awaited briefly, so that a document sent at once is handed on whole.
   void Poll();
+  // The sender went past kMaxTcpPayloadBytes without a pause: nothing of it is handed on
+  // and the connection is closed.
+  void DropOversized();
   // Waits up to ms for the socket to become readable (or ready for writing).
   bool WaitSocket(int32_t ms, bool forWrite);
   size_t Buffered();

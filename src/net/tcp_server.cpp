@@ -219,6 +219,10 @@ void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext
   auto remote = context->socket.remote_endpoint(ec);
   context->peer = ec ? std::string() : remote.address().to_string();
   context->lastActivityMs = NetTickCount64();
+  context->onOversized = [this](const std::string& peer) {
+    fOversizeLog.Refused(peer, "more than " + std::to_string(kMaxTcpPayloadBytes) +
+                                   " bytes without a pause, connection closed");
+  };
   std::lock_guard lock(fConnLock);
   EvictForNewConnection(*context);
   fConnections.push_back(context);
@@ -343,6 +347,7 @@ void TNetServerBaseSSLRQ::Deactivate() {
     if (!c->thread.joinable()) continue;
     JoinWorker(c->thread.get_id(), [c] { c->thread.join(); });
   }
+  fOversizeLog.Flush(TRefusalLogLimiter::TClock::now(), true);
 }
 
 // ---------------------------------------------------------------------------------------

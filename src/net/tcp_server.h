@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "infra/refusal_log_limiter.h"
 #include "infra/ui_dispatcher.h"
 #include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
@@ -92,6 +93,9 @@ class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
   int64_t fLastAcceptErrorLog = 0;
   std::atomic<int32_t> fConnectionLimit{0};
   std::atomic<int32_t> fEvictionCap{0};
+  // A flood of oversized payloads must not flood the log.
+  TRefusalLogLimiter fOversizeLog{"TCP payload dropped from",
+                                  [this](std::string_view l) { Log(kErrReadTooMuch, l); }};
 };
 
 enum class TServerTcpOption {

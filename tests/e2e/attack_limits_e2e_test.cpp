@@ -4,12 +4,16 @@
 // figures it checks; every loop is bounded in count and time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "display_process.h"
 #include "infra/secured_text.h"
@@ -176,6 +180,65 @@ TEST(AttackLimitsE2E, TextFloodKeepsTheLogSmallAndItsLastTextLogged) {
     if (e.is_regular_file()) folder += e.file_size();
   EXPECT_LT(folder, 1000000u) << sent << " texts sent";
   EXPECT_LE(proc.CountInLog("Display: FLOOD "), 30u * 7) << sent << " texts sent";
+}
+
+// Resident memory of a process in KiB (0 when gone).
+long RssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Four senders push 1-MiB writes without a pause over TCP for four seconds (at most 256 MiB
+// each, a new connection when the display closes one). Figures: the display's resident
+// memory grows by less than 200 MB (unbounded buffers grew by gigabytes), it logs the drops,
+// and a pole text sent afterwards is shown.
+TEST(AttackLimitsE2E, TcpStreamsWithoutPauseKeepMemoryFlat) {
+  if (!HaveDisplay()) GTEST_SKIP() << "build/TavroDisplay missing";
+  display_e2e::TDisplayProcess proc;
+  const uint16_t port = display_e2e::FreeTcpPort();
+  ASSERT_TRUE(proc.StartAndWaitReady({"-mode=tcp", "-port=" + std::to_string(port),
+                                      "-discport=" + std::to_string(display_e2e::FreeUdpPort())}))
+      << proc.LogText();
+  const long before = RssKb(proc.Pid());
+  std::atomic<long> peak{before};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&] {
+      asio::io_context ioc;
+      const std::string chunk(1 << 20, 'x');
+      const auto end = Clock::now() + 4s;
+      int written = 0;
+      while (Clock::now() < end && written < 256 && !stop) {
+        asio::ip::tcp::socket s(ioc);
+        boost::system::error_code ec;
+        s.connect({asio::ip::address_v4::loopback(), port}, ec);
+        while (!ec && Clock::now() < end && written < 256) {
+          asio::write(s, asio::buffer(chunk), ec);
+          ++written;
+        }
+      }
+    });
+  }
+  const auto end = Clock::now() + 5s;
+  while (Clock::now() < end) {
+    peak = std::max(peak.load(), RssKb(proc.Pid()));
+    std::this_thread::sleep_for(50ms);
+  }
+  stop = true;
+  for (auto& t : senders) t.join();
+  RecordProperty("rss_growth_kib", std::to_string(peak - before));
+  EXPECT_LT(peak - before, 200 * 1024) << "KiB before " << before << ", peak " << peak;
+  EXPECT_TRUE(proc.WaitForLog("TCP payload dropped from 127.0.0.1", 1s)) << proc.LogText();
+
+  asio::io_context ioc;
+  asio::ip::tcp::socket s(ioc);
+  s.connect({asio::ip::address_v4::loopback(), port});
+  asio::write(s, asio::buffer(std::string("AFTER\r\nFLOOD")));
+  EXPECT_TRUE(proc.WaitForLog("Display: AFTER\r\nFLOOD", 5s));
 }
 
 // Discovery requests at full speed for two seconds, from one address and from fifty.

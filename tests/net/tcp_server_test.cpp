@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
 
@@ -38,6 +39,7 @@ class TcpServerTest : public ::testing::Test {
             onUi = onUi && ui.IsUiThread();
             std::lock_guard lock(mutex);
             data[link.ConnectionInfo().fRemoteIP.Port].append(piece.begin(), piece.end());
+            pieces[link.ConnectionInfo().fRemoteIP.Port].push_back(piece.size());
           });
         }
       } catch (...) {
@@ -97,6 +99,7 @@ class TcpServerTest : public ::testing::Test {
   std::atomic<bool> onUi{true}, endedDisconnected{true};
   std::mutex mutex;
   std::map<uint16_t, std::string> data;
+  std::map<uint16_t, std::vector<size_t>> pieces;  // sizes of the payloads handed on
   asio::io_context ioc;
 };
 
@@ -128,6 +131,60 @@ TEST_F(TcpServerTest, BytesSentBeforeTheThreadRunsAreStillDelivered) {
   ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
   std::lock_guard lock(mutex);
   EXPECT_EQ(data[clientPort], "early bytes");
+}
+
+// Bytes of a recognisable pattern, so that a reordered or partial payload shows.
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+TEST_F(TcpServerTest, LargeDocumentWrittenAtOnceArrivesAsOnePayload) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  for (size_t size : {size_t{300} * 1024, kMaxTcpPayloadBytes}) {
+    SCOPED_TRACE(size);
+    auto s = Connect();
+    const uint16_t clientPort = s.local_endpoint().port();
+    const std::string doc = Pattern(size);
+    asio::write(s, asio::buffer(doc));
+    ASSERT_TRUE(
+        nettest::WaitFor([&] { return DataFrom(s).size() >= size; }, std::chrono::seconds(10)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(pieces[clientPort], std::vector<size_t>{size});
+    EXPECT_TRUE(data[clientPort] == doc);
+  }
+}
+
+TEST_F(TcpServerTest, OversizedStreamIsDroppedAndTheServerServesOn) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto flood = Connect();
+  const uint16_t floodPort = flood.local_endpoint().port();
+  // The server closes the connection, which ends the blocked write with an error.
+  std::atomic<bool> writeEnded{false};
+  boost::system::error_code writeError;
+  std::thread writer([&] {
+    const std::string chunk = Pattern(256 * 1024);
+    for (int i = 0; i < 32 && !writeError; ++i)  // 8 MiB at most
+      asio::write(flood, asio::buffer(chunk), writeError);
+    writeEnded = true;
+  });
+  const bool ended = nettest::WaitFor([&] { return writeEnded.load(); }, std::chrono::seconds(15));
+  EXPECT_TRUE(ended);
+  if (!ended) ::shutdown(flood.native_handle(), SHUT_RDWR);  // unblocks the writer
+  writer.join();
+  EXPECT_TRUE(writeError) << "the server took 8 MiB without a pause";
+  EXPECT_TRUE(nettest::WaitFor([&] {
+    return log.Contains("TCP payload dropped from 127.0.0.1", kErrReadTooMuch);
+  })) << log.All();
+  {
+    std::lock_guard lock(mutex);
+    for (size_t n : pieces[floodPort]) EXPECT_LE(n, kMaxTcpPayloadBytes);
+  }
+
+  auto next = Connect();
+  asio::write(next, asio::buffer(std::string("next document")));
+  EXPECT_TRUE(nettest::WaitFor([&] { return DataFrom(next) == "next document"; })) << log.All();
 }
 
 TEST_F(TcpServerTest, TwoClientsServedInParallel) {
