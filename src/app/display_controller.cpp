@@ -201,12 +201,11 @@ void TDisplayController::TimerTick() {
     HideCornerButtons();
   // A shown sale or payment code counts as a filled items panel: the media page must not
   // cover it.
-  const TMediaStep step = MediaPageStep(
-      covered,
-      fSaleView          ? std::string_view("sale")
-      : PaymentCodeShown() ? std::string_view(fPaymentPayload)
-                           : std::string_view(fItemsText),
-      RT_LastMediaShowTrigger);
+  const TMediaStep step = MediaPageStep(covered,
+                                        fSaleView            ? std::string_view("sale")
+                                        : PaymentCodeShown() ? std::string_view(fPaymentPayload)
+                                                             : std::string_view(fItemsText),
+                                        RT_LastMediaShowTrigger);
   if (step == TMediaStep::msHide) HideMedia();
   if (step == TMediaStep::msShow) ShowMedia();
 }

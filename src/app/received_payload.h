@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sale/sale_document.h"
 #include "app/payment/payment_rule.h"
+#include "app/sale/sale_document.h"
 
 // What a display document carries for the screen; the rest of the document is not kept.
 // (Plain fields: the document's own header would bring its TEnumSet into every user of the
@@ -24,7 +24,7 @@ struct TDocumentModel {
   int32_t DisplayTextLineLen = 0;
   std::vector<std::string> ItemLines;
   int32_t ItemLinesLineLen = 0;
-  TSaleDocument Sale;  // mode "data" or "all" (Sale.DataMode)
+  TSaleDocument Sale;        // mode "data" or "all" (Sale.DataMode)
   TPaymentDocFacts Payment;  // what decides the payment QR code
 };
 
