@@ -109,7 +109,9 @@ bool TSaleView::LayoutWithBase(int base, bool force) {
   int blockH = textH + 2 * margin;
   int side = 0;
   if (fPanel) {
-    side = std::min(std::max(textH, H * 3 / 10), W * 3 / 10);
+    // Large enough that the code itself stays scannable from 1-2 m (about 300 px at 1080p)
+    // with its amount and caption under it.
+    side = std::min(std::max(textH, H * 4 / 10), W * 3 / 10);
     blockH = std::max(blockH, side + 2 * margin);
   }
   if (blockH > H * 6 / 10 && !force) return false;

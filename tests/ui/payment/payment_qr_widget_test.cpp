@@ -15,6 +15,7 @@
 #include "app/color_presets.h"
 #include "common/test_support.h"
 #include "document/tavro_display_xml.h"
+#include "ui/sale/sale_view.h"
 #include "ui/tavro_dsp_frm.h"
 
 namespace {
@@ -99,8 +100,9 @@ std::string SaleDocument(double sum, double paid) {
 
 class PaymentQrWindow : public ::testing::TestWithParam<QSize> {
  protected:
-  void Create(int preset) {
+  void Create(int preset, bool saleView = false) {
     TDisplaySettings s;
+    s.SaleViewRich = saleView;
     s.TD_DataSecurityCode = "123-456";
     s.DiscoveryPort = testsupport::FreeUdpPort();
     s.Payment.QrFormat = pqfSpayd;
@@ -157,6 +159,31 @@ TEST_P(PaymentQrWindow, CodeInTheItemsCornerBesideTheLines) {
   const QRect wide = frm->ItemsLabel()->geometry();
   EXPECT_NEAR(wide.center().x(), frm->ItemsLabel()->parentWidget()->width() / 2, 8);
   EXPECT_GT(wide.center().x(), lines.center().x() - frm->ItemsLabel()->parentWidget()->x());
+}
+
+TEST_P(PaymentQrWindow, CodeBesideTheSaleViewsTotal) {
+  Create(1, true);
+  frm->ProcessReceivedData(SaleDocument(1234.5, 0));
+  QApplication::processEvents();
+  TSaleView* sale = frm->SaleView();
+  ASSERT_NE(sale, nullptr);
+  TPaymentQrWidget* qr = frm->PaymentQr();
+  ASSERT_TRUE(qr->isVisible());
+  EXPECT_EQ(sale->PaymentPanel(), qr);
+  EXPECT_EQ(qr->parentWidget(), sale);
+  EXPECT_TRUE(sale->rect().contains(qr->geometry()));
+  EXPECT_GE(qr->ModulePixels(), kQrMinModulePixels);
+  if (GetParam().width() >= 1920) {
+    EXPECT_GE(qr->CodeRect().width(), 240);
+  }
+  const QImage img = qr->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ExpectModulesMatch(img, qr->CodeRect(), frm->Controller().PaymentPayload(), qr->ModulePixels());
+
+  // Paid: the code goes, and the sale view gives its panel back.
+  frm->ProcessReceivedData(SaleDocument(1234.5, 1234.5));
+  QApplication::processEvents();
+  EXPECT_FALSE(qr->isVisible());
+  EXPECT_EQ(sale->PaymentPanel(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PaymentQrWindow,
