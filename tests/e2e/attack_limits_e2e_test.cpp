@@ -231,7 +231,13 @@ TEST(AttackLimitsE2E, TcpStreamsWithoutPauseKeepMemoryFlat) {
   stop = true;
   for (auto& t : senders) t.join();
   RecordProperty("rss_growth_kib", std::to_string(peak - before));
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer keeps freed blocks in quarantine (256 MB by default): the growth
+  // would be its, not the display's. The attack itself still runs and is checked below.
+  (void)before;
+#else
   EXPECT_LT(peak - before, 200 * 1024) << "KiB before " << before << ", peak " << peak;
+#endif
   EXPECT_TRUE(proc.WaitForLog("TCP payload dropped from 127.0.0.1", 1s)) << proc.LogText();
 
   asio::io_context ioc;
