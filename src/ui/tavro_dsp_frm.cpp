@@ -594,25 +594,6 @@ void TTavroDspFrm::SetCornerButtonsVisible(bool visible) {
   btnTDCloseApp->setVisible(visible);
 }
 
-void TTavroDspFrm::SetSaleView(std::shared_ptr<const TSaleViewModel> model) {
-  if (!model) {
-    if (fSaleView) fSaleView->hide();
-    txtItems->show();
-    PlacePaymentCode();
-    return;
-  }
-  if (!fSaleView) {
-    fSaleView = new TSaleView(rctnglmulti);
-    fSaleView->setGeometry(rctnglmulti->rect());
-    fSaleView->SetColors(fController->Settings().Colors);
-    fSaleView->stackUnder(wb1);  // the media page stays on top while it shows
-  }
-  fSaleView->SetModel(std::move(model));
-  txtItems->hide();
-  fSaleView->show();
-  PlacePaymentCode();
-}
-
 void TTavroDspFrm::ShowMediaPage() {
   // Only without a media page (none is set once the window exists): nothing to show.
 }
