@@ -7,9 +7,11 @@ extern "C" const char* __asan_default_options() {
   return "new_delete_type_mismatch=0";
 }
 
-// Memory that system libraries keep for the life of the process and never free.
+// Memory that system libraries keep for the life of the process and never free (Qt registers
+// the kinetic scroller's gesture recognizer once per process and never deletes it).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
+  return "leak:QScroller::grabGesture\n"
+         "leak:libfontconfig.so\n"
          "leak:libQt6WebEngineCore.so\n"
          "leak:libdbus-1.so\n";
 }

@@ -170,10 +170,15 @@ TEST(AttackLimitsE2E, TextFloodKeepsTheLogSmallAndItsLastTextLogged) {
     ++sent;
     if (sent % 200 == 0) std::this_thread::sleep_for(1ms);  // let the socket drain a little
   }
-  // The flood may have overrun the socket; this one comes after it has drained.
+  // The flood may have overrun the socket, and a slow (sanitizer) build may still be working
+  // through it, so the last text is sent again each 3 s until it is logged (15 s at most).
   std::this_thread::sleep_for(300ms);
-  s.send_to(asio::buffer(std::string("FLOOD END\r\nLAST")), to);
-  EXPECT_TRUE(proc.WaitForLog("Display: FLOOD END\r\nLAST", 3s)) << "sent " << sent;
+  bool lastLogged = false;
+  for (int i = 0; i < 5 && !lastLogged; ++i) {
+    s.send_to(asio::buffer(std::string("FLOOD END\r\nLAST")), to);
+    lastLogged = proc.WaitForLog("Display: FLOOD END\r\nLAST", 3s);
+  }
+  EXPECT_TRUE(lastLogged) << "sent " << sent;
   EXPECT_TRUE(proc.WaitForLog("within one second not logged; the last one follows)", 1s));
   uintmax_t folder = 0;
   for (const auto& e : fs::recursive_directory_iterator(proc.Dir() / "Log"))
