@@ -162,8 +162,10 @@ TEST(TavroSendE2E, UdpTextDocumentsAndDiscovery) {
   TDisplayUnderTest display("udp", port, nullptr);
   ASSERT_TRUE(display.WaitReady());
 
+  // The answer comes from the UI thread, which a slow (sanitizer) build may still keep busy
+  // starting the web view right after the server is up.
   TToolResult r = display.Send({"discover", "--to", "127.0.0.1", "--port",
-                                std::to_string(display.DiscPort()), "--timeout", "0.5", "--json"});
+                                std::to_string(display.DiscPort()), "--timeout", "3", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto answers = nlohmann::json::parse(r.out);
   ASSERT_EQ(answers.size(), 1u) << r.out;
