@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "app/foreign_protocol.h"
 #include "infra/app_log.h"
@@ -15,6 +16,7 @@
 #include "infra/ui_hand_over.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
+#include "net/network_loop.h"
 #include "net/serial_port_reader.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
@@ -44,6 +46,21 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
   return THttpPayloadCheck::hpcAccept;
 }
 
+namespace {
+
+// For a server that still reads in a thread of its own: waits there for the sink.
+bool ReceiveAndWait(TPayloadSink& sink, std::string_view payload, bool wait) {
+  std::promise<TPayloadSink::TResult> result;
+  auto got = result.get_future();
+  sink.Submit(payload, wait,
+              [&result](TPayloadSink::TResult r) { result.set_value(std::move(r)); });
+  TPayloadSink::TResult r = got.get();
+  if (r.Error) std::rethrow_exception(r.Error);
+  return r.Applied;
+}
+
+}  // namespace
+
 struct TDisplayServers::TImpl {
   TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
       : Dispatcher(&dispatcher),
@@ -53,6 +70,8 @@ struct TDisplayServers::TImpl {
         Disc(&dispatcher) {}
   // Declared before the servers, so that they outlive every server thread using them.
   TUiDispatcher* Dispatcher;
+  // The event loop the servers' sessions run on; outlives them.
+  TNetworkLoop Loop;
   // Abandoned while the servers stop, so that the user-interface thread never waits for a
   // thread that waits for it.
   TPayloadSink& Sink;
@@ -84,7 +103,7 @@ struct TDisplayServers::TImpl {
   void UDPDataAvailable(const TBytes& data, const std::string& peer) {
     std::string_view payload(reinterpret_cast<const char*>(data.data()), data.size());
     if (IgnoredAsForeign(payload, peer, tdsmUDP)) return;
-    Sink.Receive(payload, false);
+    ReceiveAndWait(Sink, payload, false);
   }
 
   // TCPServerThreadRun: in the connection's thread until the client goes; every read is one
@@ -98,7 +117,7 @@ struct TDisplayServers::TImpl {
         std::string payload(bytes.begin(), bytes.end());
         // The rest of such a connection is of the same protocol: none of it is shown.
         if (IgnoredAsForeign(payload, link.ConnectionInfo().fRemoteIP.IP, tdsmTCP)) break;
-        if (!Sink.Receive(payload, true)) break;  // server stopping
+        if (!ReceiveAndWait(Sink, payload, true)) break;  // server stopping
       }
     } catch (...) {
       link.Terminate();
@@ -126,7 +145,7 @@ struct TDisplayServers::TImpl {
     // Read in place: a body may be 32 MiB, a copy would double it.
     if (!request.PostStream || request.PostStream->empty()) return;  // preset 400 stands
     const std::string& body = *request.PostStream;
-    if (!Sink.Receive(body, true)) return;  // server stopping
+    if (!ReceiveAndWait(Sink, body, true)) return;  // server stopping
     response.SetResponseNo(200);
     response.ContentLength = 0;
   }

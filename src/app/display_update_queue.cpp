@@ -1,7 +1,7 @@
 #include "app/display_update_queue.h"
 
-#include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -10,17 +10,11 @@
 
 namespace {
 
-// Set once the payload has been applied or dropped; read by the producer that waits for it.
-struct TDone {
-  bool Finished = false;
-  bool Applied = false;
-  std::exception_ptr Error;
-};
-
 struct TEntry {
   TReceivedPayload Payload;
   size_t Bytes = 0;
-  std::shared_ptr<TDone> Done;  // null: nobody waits
+  bool Wait = false;
+  TPayloadSink::TDone Done;  // null: nobody waits
 };
 
 size_t ApproxBytes(const TReceivedPayload& p) {
@@ -30,14 +24,22 @@ size_t ApproxBytes(const TReceivedPayload& p) {
   return n;
 }
 
+void Finish(TPayloadSink::TDone& done, TPayloadSink::TResult result) {
+  if (!done) return;
+  auto d = std::move(done);
+  done = nullptr;
+  d(std::move(result));
+}
+
 }  // namespace
 
 struct TDisplayUpdateQueue::TShared {
   TUiDispatcher* Ui = nullptr;
   std::mutex M;
-  std::condition_variable Space;  // producers waiting for room
-  std::condition_variable Done;   // producers waiting for their payload to be applied
   std::deque<TEntry> Queue;
+  // Producers that found the queue full: taken in order as the drains make room. Each
+  // producer waits for its `done` before it reads on, so this holds one payload per source.
+  std::deque<TEntry> Waiting;
   size_t QueuedBytes = 0;
   bool DrainPosted = false;
   bool Abandoned = false;
@@ -49,54 +51,74 @@ struct TDisplayUpdateQueue::TShared {
     return Queue.empty() || (Queue.size() < kMaxQueued && QueuedBytes + bytes <= kMaxQueuedBytes);
   }
 
-  // Marks entries dropped and wakes whoever waits for them (lock held).
-  static void Drop(std::deque<TEntry>& entries) {
-    for (auto& e : entries)
-      if (e.Done) e.Done->Finished = true;
+  // Moves waiting producers into the queue while there is room (lock held); the `done` of
+  // those that do not wait for the apply goes to `ready`.
+  void AdmitWaiting(std::vector<TEntry>& ready) {
+    while (!Waiting.empty() && Room(Waiting.front().Bytes)) {
+      TEntry e = std::move(Waiting.front());
+      Waiting.pop_front();
+      QueuedBytes += e.Bytes;
+      if (!e.Wait) {
+        ready.push_back({{}, 0, false, std::move(e.Done)});
+        e.Done = nullptr;
+      }
+      Queue.push_back(std::move(e));
+    }
+  }
+
+  // Posts a drain unless one is on its way (lock held); true when the caller must post it.
+  bool NeedDrain() {
+    if (DrainPosted || Queue.empty()) return false;
+    DrainPosted = true;
+    return true;
   }
 
   static void Drain(const std::shared_ptr<TShared>& s) {
     std::deque<TEntry> batch;
+    std::vector<TEntry> ready;
+    bool post = false;
     {
       std::lock_guard lock(s->M);
       batch.swap(s->Queue);
       s->QueuedBytes = 0;
       s->DrainPosted = false;
-      if (!s->Apply) Drop(batch);  // the queue is gone
+      if (s->Apply) {
+        s->AdmitWaiting(ready);
+        post = s->NeedDrain();
+      }
     }
-    s->Space.notify_all();
-    if (s->Apply) {
-      for (auto& e : batch) {
-        try {
-          s->Apply(e.Payload);
-        } catch (...) {
-          if (e.Done) {
-            e.Done->Error = std::current_exception();  // the waiting transport reports it
-          } else {
-            try {
-              throw;
-            } catch (const std::exception& ex) {
-              AppLogException(ex, "ProcessReceivedData", 0);
-            } catch (...) {
-              AppLog(nullptr, 0, "ProcessReceivedData: unknown error");
-            }
+    for (auto& e : ready) Finish(e.Done, {true, nullptr});
+    if (post) s->Ui->Post([s] { TShared::Drain(s); });
+    if (!s->Apply) {  // the queue is gone
+      for (auto& e : batch) Finish(e.Done, {});
+      return;
+    }
+    std::vector<std::exception_ptr> errors(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      auto& e = batch[i];
+      try {
+        s->Apply(e.Payload);
+      } catch (...) {
+        if (e.Done) {
+          errors[i] = std::current_exception();  // the waiting transport reports it
+        } else {
+          try {
+            throw;
+          } catch (const std::exception& ex) {
+            AppLogException(ex, "ProcessReceivedData", 0);
+          } catch (...) {
+            AppLog(nullptr, 0, "ProcessReceivedData: unknown error");
           }
         }
       }
-      try {
-        s->Flush();
-      } catch (const std::exception& ex) {
-        // The window keeps running; the next drain paints again.
-        AppLogException(ex, "ProcessReceivedData", 0);
-      }
-      std::lock_guard lock(s->M);
-      for (auto& e : batch) {
-        if (!e.Done) continue;
-        e.Done->Finished = true;
-        e.Done->Applied = true;
-      }
     }
-    s->Done.notify_all();
+    try {
+      s->Flush();
+    } catch (const std::exception& ex) {
+      // The window keeps running; the next drain paints again.
+      AppLogException(ex, "ProcessReceivedData", 0);
+    }
+    for (size_t i = 0; i < batch.size(); ++i) Finish(batch[i].Done, {true, errors[i]});
   }
 };
 
@@ -114,46 +136,73 @@ TDisplayUpdateQueue::~TDisplayUpdateQueue() {
   fShared->Flush = nullptr;
 }
 
-bool TDisplayUpdateQueue::Receive(std::string_view payload, bool wait) {
+void TDisplayUpdateQueue::Submit(std::string_view payload, bool wait, TDone done) {
   {
-    std::lock_guard lock(fShared->M);
-    if (fShared->Abandoned) return false;  // spare the decoding
+    std::unique_lock lock(fShared->M);
+    if (fShared->Abandoned) {  // spare the decoding
+      lock.unlock();
+      Finish(done, {});
+      return;
+    }
   }
-  return Push(DecodeReceivedPayload(payload), wait);
+  SubmitDecoded(DecodeReceivedPayload(payload), wait, std::move(done));
+}
+
+void TDisplayUpdateQueue::SubmitDecoded(TReceivedPayload payload, bool wait, TDone done) {
+  const std::shared_ptr<TShared>& s = fShared;
+  const size_t bytes = ApproxBytes(payload);
+  bool post = false;
+  bool queuedNow = false;
+  {
+    std::lock_guard lock(s->M);
+    if (s->Abandoned) {
+      // fall through to Finish below
+    } else if (s->Waiting.empty() && s->Room(bytes)) {
+      s->QueuedBytes += bytes;
+      s->Queue.push_back({std::move(payload), bytes, wait, wait ? std::move(done) : nullptr});
+      queuedNow = true;
+      post = s->NeedDrain();
+    } else {
+      s->Waiting.push_back({std::move(payload), bytes, wait, std::move(done)});
+      return;
+    }
+  }
+  if (post) s->Ui->Post([s] { TShared::Drain(s); });
+  if (!queuedNow)
+    Finish(done, {});
+  else if (!wait)
+    Finish(done, {true, nullptr});
+}
+
+bool TDisplayUpdateQueue::Receive(std::string_view payload, bool wait) {
+  std::promise<TResult> result;
+  auto got = result.get_future();
+  Submit(payload, wait, [&result](TResult r) { result.set_value(std::move(r)); });
+  TResult r = got.get();
+  if (r.Error) std::rethrow_exception(r.Error);
+  return r.Applied;
 }
 
 bool TDisplayUpdateQueue::Push(TReceivedPayload payload, bool wait) {
-  const std::shared_ptr<TShared>& s = fShared;
-  const size_t bytes = ApproxBytes(payload);
-  auto done = wait ? std::make_shared<TDone>() : nullptr;
-  bool post = false;
-  {
-    std::unique_lock lock(s->M);
-    s->Space.wait(lock, [&] { return s->Abandoned || s->Room(bytes); });
-    if (s->Abandoned) return false;
-    s->Queue.push_back({std::move(payload), bytes, done});
-    s->QueuedBytes += bytes;
-    post = !s->DrainPosted;
-    s->DrainPosted = true;
-  }
-  if (post) s->Ui->Post([s] { TShared::Drain(s); });
-  if (!done) return true;
-  std::unique_lock lock(s->M);
-  s->Done.wait(lock, [&] { return done->Finished; });
-  if (done->Error) std::rethrow_exception(done->Error);
-  return done->Applied;
+  std::promise<TResult> result;
+  auto got = result.get_future();
+  SubmitDecoded(std::move(payload), wait, [&result](TResult r) { result.set_value(std::move(r)); });
+  TResult r = got.get();
+  if (r.Error) std::rethrow_exception(r.Error);
+  return r.Applied;
 }
 
 void TDisplayUpdateQueue::Abandon() {
+  std::deque<TEntry> dropped;
   {
     std::lock_guard lock(fShared->M);
     fShared->Abandoned = true;
-    TShared::Drop(fShared->Queue);
-    fShared->Queue.clear();
+    dropped.swap(fShared->Queue);
+    for (auto& e : fShared->Waiting) dropped.push_back(std::move(e));
+    fShared->Waiting.clear();
     fShared->QueuedBytes = 0;
   }
-  fShared->Space.notify_all();
-  fShared->Done.notify_all();
+  for (auto& e : dropped) Finish(e.Done, {});
 }
 
 void TDisplayUpdateQueue::Resume() {

@@ -1,9 +1,9 @@
 #pragma once
-// Received payloads, decoded in the transport threads, on their way to the user-interface
-// thread. The first payload that finds the queue empty posts one drain; the drain takes
-// everything queued by then, applies each in order and then lets the window fit and paint
-// once for the newest state. No timer: a lone payload is applied as soon as the
-// user-interface thread runs the drain.
+// Received payloads, decoded on the network loop, on their way to the user-interface
+// thread: the one queue every source (UDP, TCP, HTTPS, serial) hands its payloads to. The first
+// payload that finds the queue empty posts one drain; the drain takes everything queued by then,
+// applies each in order and then lets the window fit and paint once for the newest state. No timer:
+// a lone payload is applied as soon as the user-interface thread runs the drain.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,8 +19,9 @@ class TDisplayUpdateQueue : public TPayloadSink {
   // once after every drain.
   using TApply = std::function<void(TReceivedPayload& payload)>;
   using TFlush = std::function<void()>;
-  // Limits of the queue: a producer that finds it full waits (a datagram burst is slowed
-  // down, not dropped, and memory stays bounded). One payload is always taken.
+  // Limits of the queue: a producer that finds it full is told to go on only when there is
+  // room (a datagram burst is slowed down, not dropped, and memory stays bounded). One
+  // payload is always taken.
   static constexpr size_t kMaxQueued = 1024;
   static constexpr size_t kMaxQueuedBytes = 32u << 20;
 
@@ -30,7 +31,12 @@ class TDisplayUpdateQueue : public TPayloadSink {
   TDisplayUpdateQueue(const TDisplayUpdateQueue&) = delete;
   TDisplayUpdateQueue& operator=(const TDisplayUpdateQueue&) = delete;
 
-  bool Receive(std::string_view payload, bool wait) override;
+  // Decodes in the calling thread, then queues (see TPayloadSink).
+  void Submit(std::string_view payload, bool wait, TDone done) override;
+  void SubmitDecoded(TReceivedPayload payload, bool wait, TDone done);
+  // Blocking forms for a thread of its own (never the network loop or the UI thread): return
+  // when `done` would be called; the apply error is rethrown; false when dropped.
+  bool Receive(std::string_view payload, bool wait);
   bool Push(TReceivedPayload payload, bool wait);
   void Abandon() override;
   void Resume() override;

@@ -1,17 +1,28 @@
 #pragma once
-// Where the display's servers deliver payloads: called in the transport thread that received
-// the payload, so that the decoding work stays off the user-interface thread.
+// Where the display's servers deliver payloads. Called on the network loop (or the thread
+// that received the payload), so that the decoding work stays off the user-interface thread;
+// never blocks: the caller learns through `done` when to go on.
+#include <exception>
+#include <functional>
 #include <string_view>
 
 class TPayloadSink {
  public:
+  struct TResult {
+    bool Applied = false;      // false: dropped because the servers stop
+    std::exception_ptr Error;  // applying it raised this (reported by the caller)
+  };
+  // Called exactly once, from any thread.
+  using TDone = std::function<void(TResult result)>;
+
   virtual ~TPayloadSink() = default;
-  // wait: returns once the payload has been applied on the user-interface thread (its
-  // error, if any, is rethrown here); otherwise once it is queued. False when abandoned
-  // because the servers stop.
-  virtual bool Receive(std::string_view payload, bool wait) = 0;
+  // wait: `done` follows once the payload has been applied on the user-interface thread;
+  // otherwise once it is queued (at once while the queue has room, later when it is full,
+  // so that a burst is slowed down, not dropped, and memory stays bounded).
+  virtual void Submit(std::string_view payload, bool wait, TDone done) = 0;
   // The servers stop (user-interface thread): payloads not yet applied are dropped and
-  // waiting callers give up; later calls are refused until Resume.
+  // every `done` outstanding is called with Applied false; later calls are refused until
+  // Resume.
   virtual void Abandon() = 0;
   virtual void Resume() = 0;
 };

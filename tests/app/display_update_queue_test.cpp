@@ -83,7 +83,11 @@ TEST_P(QueuedUpdatesTable, DrainEndsInTheStateOfShowingEachInTurn) {
   const int fitsBefore = view.DisplayFits;
   {
     TUiGate gate(ui);
-    for (const auto& p : GetParam().Payloads) ASSERT_TRUE(ctl->Payloads()->Receive(p, false));
+    for (const auto& p : GetParam().Payloads) {
+      bool queued = false;
+      ctl->Payloads()->Submit(p, false, [&](TPayloadSink::TResult r) { queued = r.Applied; });
+      ASSERT_TRUE(queued);  // room in the queue: told at once
+    }
   }
   ui.Drain();
   ui.RunSync([&] {
