@@ -14,7 +14,8 @@ struct TEntry {
   TReceivedPayload Payload;
   size_t Bytes = 0;
   bool Wait = false;
-  TPayloadSink::TDone Done;  // null: nobody waits
+  TPayloadSink::TDone Done;   // null: nobody waits
+  std::function<void()> Job;  // set: a job instead of a payload
 };
 
 size_t ApproxBytes(const TReceivedPayload& p) {
@@ -94,8 +95,20 @@ struct TDisplayUpdateQueue::TShared {
       return;
     }
     std::vector<std::exception_ptr> errors(batch.size());
+    bool applied = false;
     for (size_t i = 0; i < batch.size(); ++i) {
       auto& e = batch[i];
+      if (e.Job) {
+        try {
+          e.Job();
+        } catch (const std::exception& ex) {
+          AppLogException(ex, "UiJob", 0);
+        } catch (...) {
+          AppLog(nullptr, 0, "UiJob: unknown error");
+        }
+        continue;
+      }
+      applied = true;
       try {
         s->Apply(e.Payload);
       } catch (...) {
@@ -113,7 +126,7 @@ struct TDisplayUpdateQueue::TShared {
       }
     }
     try {
-      s->Flush();
+      if (applied) s->Flush();
     } catch (const std::exception& ex) {
       // The window keeps running; the next drain paints again.
       AppLogException(ex, "ProcessReceivedData", 0);
@@ -172,6 +185,25 @@ void TDisplayUpdateQueue::SubmitDecoded(TReceivedPayload payload, bool wait, TDo
     Finish(done, {});
   else if (!wait)
     Finish(done, {true, nullptr});
+}
+
+void TDisplayUpdateQueue::SubmitJob(std::function<void()> job, std::function<void(bool)> done) {
+  const std::shared_ptr<TShared>& s = fShared;
+  TDone finish;
+  if (done) finish = [done = std::move(done)](TResult r) { done(r.Applied); };
+  bool post = false;
+  bool queued = false;
+  {
+    std::lock_guard lock(s->M);
+    if (!s->Abandoned) {
+      // Jobs are small and go past producers waiting for room: an answer is due at once.
+      s->Queue.push_back({{}, 0, true, std::move(finish), std::move(job)});
+      queued = true;
+      post = s->NeedDrain();
+    }
+  }
+  if (post) s->Ui->Post([s] { TShared::Drain(s); });
+  if (!queued) Finish(finish, {});
 }
 
 bool TDisplayUpdateQueue::Receive(std::string_view payload, bool wait) {

@@ -34,6 +34,9 @@ class TDisplayUpdateQueue : public TPayloadSink {
   // Decodes in the calling thread, then queues (see TPayloadSink).
   void Submit(std::string_view payload, bool wait, TDone done) override;
   void SubmitDecoded(TReceivedPayload payload, bool wait, TDone done);
+  // A job for the user-interface thread, run in turn with the payloads (see TUiJobSubmit);
+  // an exception it raises is logged.
+  void SubmitJob(std::function<void()> job, std::function<void(bool ran)> done);
   // Blocking forms for a thread of its own (never the network loop or the UI thread): return
   // when `done` would be called; the apply error is rethrown; false when dropped.
   bool Receive(std::string_view payload, bool wait);

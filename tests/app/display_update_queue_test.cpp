@@ -220,3 +220,43 @@ TEST(DisplayUpdateQueueLifetime, ADrainPostedBeforeTheQueueWentDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Jobs run on the UI thread in turn with the payloads; their `done` follows, and a job
+// handed in while the servers stop is dropped with ran=false.
+TEST(DisplayUpdateQueueJobs, RunInTurnWithPayloadsAndAreDroppedWhenAbandoned) {
+  TThreadUiDispatcher ui;
+  std::vector<std::string> order;
+  int flushes = 0;
+  TDisplayUpdateQueue queue(
+      ui, [&](TReceivedPayload& p) { order.push_back(p.PoleText); }, [&] { ++flushes; });
+  std::promise<bool> ran;
+  {
+    TUiGate gate(ui);
+    ASSERT_TRUE(queue.Push(Marker("A"), false));
+    queue.SubmitJob([&] { order.push_back(ui.IsUiThread() ? "job on ui" : "job elsewhere"); },
+                    [&](bool r) { ran.set_value(r); });
+    ASSERT_TRUE(queue.Push(Marker("B"), false));
+  }
+  EXPECT_TRUE(ran.get_future().get());
+  ui.Drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "job on ui", "B"}));
+  EXPECT_EQ(flushes, 1);
+
+  // A batch of jobs alone paints nothing.
+  std::promise<bool> alone;
+  queue.SubmitJob([] {}, [&](bool r) { alone.set_value(r); });
+  EXPECT_TRUE(alone.get_future().get());
+  ui.Drain();
+  EXPECT_EQ(flushes, 1);
+
+  queue.Abandon();
+  std::promise<bool> dropped;
+  queue.SubmitJob([&] { order.push_back("never"); }, [&](bool r) { dropped.set_value(r); });
+  EXPECT_FALSE(dropped.get_future().get());
+  ui.Drain();
+  EXPECT_EQ(order.size(), 3u);
+}
+
+}  // namespace
