@@ -63,11 +63,7 @@ bool ReceiveAndWait(TPayloadSink& sink, std::string_view payload, bool wait) {
 
 struct TDisplayServers::TImpl {
   TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
-      : Dispatcher(&dispatcher),
-        Sink(sink),
-        UDP(&dispatcher),
-        TCP(&dispatcher),
-        Disc(&dispatcher) {}
+      : Dispatcher(&dispatcher), Sink(sink), UDP(&dispatcher), TCP(Loop), Disc(&dispatcher) {}
   // Declared before the servers, so that they outlive every server thread using them.
   TUiDispatcher* Dispatcher;
   // The event loop the servers' sessions run on; outlives them.
@@ -76,7 +72,7 @@ struct TDisplayServers::TImpl {
   // thread that waits for it.
   TPayloadSink& Sink;
   TUDPServerRQ UDP;
-  TTCPServerRQBaseIndy TCP;
+  TTcpServer TCP;
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
   // Serial input: every read is handed to the user-interface thread like a TCP read.
@@ -106,24 +102,18 @@ struct TDisplayServers::TImpl {
     ReceiveAndWait(Sink, payload, false);
   }
 
-  // TCPServerThreadRun: in the connection's thread until the client goes; every read is one
-  // payload, decoded here and shown by the user-interface thread while this thread waits.
-  void TCPServerThreadRun(TTcpServerClientBaseLinkRQ& link) {
-    try {
-      while (link.Connected()) {
-        link.CheckAvailableOrCheckDataOnSource(kTcpWaitForDataMs);
-        if (link.AvailableToRead() <= 0) continue;
-        TBytes bytes = link.ReadAvailableBytes();
-        std::string payload(bytes.begin(), bytes.end());
-        // The rest of such a connection is of the same protocol: none of it is shown.
-        if (IgnoredAsForeign(payload, link.ConnectionInfo().fRemoteIP.IP, tdsmTCP)) break;
-        if (!ReceiveAndWait(Sink, payload, true)) break;  // server stopping
-      }
-    } catch (...) {
-      link.Terminate();
-      throw;  // the server logs it and closes the connection
+  // A TCP payload: everything the connection had sent when it was read. The connection reads
+  // on once the payload has been shown, so its payloads are applied in order.
+  void TCPPayload(std::string payload, const TNetIPAddress& remote,
+                  std::function<void(TTcpServer::TVerdict)> done) {
+    // The rest of such a connection is of the same protocol: none of it is shown.
+    if (IgnoredAsForeign(payload, remote.IP, tdsmTCP)) {
+      done({false, nullptr});
+      return;
     }
-    link.Terminate();
+    Sink.Submit(payload, true, [done = std::move(done)](TPayloadSink::TResult r) {
+      done({r.Applied, r.Error});
+    });
   }
 
   // HTTPCServerClientRecSendData: in the request's thread.
@@ -164,7 +154,10 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   d.UDP.ThreadedEvent = true;  // decoded in the listener thread (TPayloadSink)
   // TCP server.
   d.TCP.SetPortInt(kDefaultServerPort);
-  d.TCP.OnServerThreadRun = [&d](TTcpServerClientBaseLinkRQ& link) { d.TCPServerThreadRun(link); };
+  d.TCP.OnPayload = [&d](std::string payload, const TNetIPAddress& remote,
+                         std::function<void(TTcpServer::TVerdict)> done) {
+    d.TCPPayload(std::move(payload), remote, std::move(done));
+  };
   // HTTP server.
   d.HTTP.SCAllowedCommands = THTTPCommandTypes{hcPOST};
   d.HTTP.SetHttpEndPoint(kHttpEndPoint);
@@ -267,7 +260,7 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
       return false;
     case tdsmTCP:
       d.TCP.SetPortInt(settings.TD_ServerPort);
-      d.TCP.ServerBase().SetIdleEvictionCap(settings.TcpMaxConnections);
+      d.TCP.SetIdleEvictionCap(settings.TcpMaxConnections);
       d.TCP.ClearLastError();
       if (d.TCP.TrySetActive(true)) {
         d.Disc.ServerModeReturned = slmTCP;

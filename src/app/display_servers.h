@@ -17,7 +17,6 @@ class TUiDispatcher;
 inline constexpr const char* kHttpEndPoint = "tavrodisplay\\v2\\";
 inline constexpr int kUdpReceiveBufferSize = 66760;
 inline constexpr int kHttpMaxConnections = 10;
-inline constexpr int kTcpWaitForDataMs = 100;
 
 // What the window's HTTP handler answers for a request that passed the server's checks.
 enum class THttpPayloadCheck { hpcEmpty204, hpcBadRequest400, hpcAccept };

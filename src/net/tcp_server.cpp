@@ -2,53 +2,151 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/system/system_error.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
 
+#include "net/await_completion.h"
+#include "net/connection_slots.h"
 #include "net/net_address.h"
+#include "net/network_loop.h"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
 
 namespace {
-// Each connection holds its socket, an io_context's descriptors and a thread; this many
-// descriptors per connection are reserved when the open-file limit caps the connections.
-constexpr int64_t kDescriptorsPerConnection = 5;
+// A connection holds one socket; this many descriptors per connection are reserved when the
+// open-file limit caps the connections (the socket and room to accept the next one).
+constexpr int64_t kDescriptorsPerConnection = 2;
 // Descriptors left for everything else in the process (the window, the web view, logs).
 constexpr int64_t kDescriptorsReserved = 256;
 // After a failed accept (out of descriptors or memory) the next try waits this long, so a
-// pending connection the system cannot give us does not spin the accept thread.
-constexpr int kAcceptRetryMs = 100;
+// pending connection the system cannot give us does not spin the loop.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 // Eviction and accept-error lines: at most one per this many ms, with a count.
 constexpr int64_t kTcpLogIntervalMs = 5000;
+// A document written at once arrives in segments with gaps far below this; longer quiet
+// ends the payload.
+constexpr auto kGatherPause = std::chrono::milliseconds(50);
+// A sender that never pauses still gets its bytes handed on at this pace.
+constexpr int64_t kGatherMaxMs = 500;
+// One read step; the payload grows by at most this much at a time.
+constexpr size_t kReadStep = 65536;
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+enum class TGather { gOk, gEnd, gOversized };
 }  // namespace
 
-struct TNetServerBaseSSLRQ::TAcceptor {
-  explicit TAcceptor(asio::io_context& ioc) : acceptor(ioc), retry(ioc) {}
-  tcp::acceptor acceptor;
-  asio::steady_timer retry;
-};
-
-TNetServerBaseSSLRQ::TNetServerBaseSSLRQ() = default;
-
-TNetServerBaseSSLRQ::~TNetServerBaseSSLRQ() {
-  ShutDown();
+int64_t NetTickCount64() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-std::vector<TTcpBinding> TNetServerBaseSSLRQ::Bindings() {
+struct TTcpServer::TAcceptor {
+  explicit TAcceptor(asio::io_context& ioc) : acceptor(asio::make_strand(ioc)) {}
+  tcp::acceptor acceptor;
+};
+
+// One accepted connection. Its socket lives on a strand of its own: the session and the
+// closes the server posts there never touch it at the same time.
+struct TTcpServer::TConnection {
+  explicit TConnection(tcp::socket s) : socket(std::move(s)) {}
+  tcp::socket socket;
+  TNetIPAddress remote;
+  std::string peer;                        // remote.IP
+  std::atomic<int64_t> lastActivityMs{0};  // accept, or the last read that returned bytes
+  std::atomic<bool> busy{false};           // its payload waits for the application
+  std::atomic<bool> evicted{false};        // closed to admit another connection
+  // The verdict the session waits for; the server gives it (closing) when it stops.
+  std::mutex pendingLock;
+  std::function<void(TVerdict)> pending;
+  bool closing = false;  // the server stops: no payload is handed on any more
+
+  void Close() {
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+  }
+
+  // True when the socket turns readable within `pause`.
+  asio::awaitable<bool> Readable(std::chrono::milliseconds pause) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, pause);
+    auto r =
+        co_await (socket.async_wait(tcp::socket::wait_read, kTuple) || timer.async_wait(kTuple));
+    co_return r.index() == 0 && !std::get<0>(std::get<0>(r));
+  }
+
+  // Reads what is waiting, and what follows with pauses below kGatherPause, for at most
+  // kGatherMaxMs, into `payload`. At kMaxTcpPayloadBytes nothing more is read (memory stays
+  // flat): a sender that pauses then gets its payload handed on, one still going is refused.
+  asio::awaitable<TGather> Gather(std::string& payload) {
+    const int64_t end = NetTickCount64() + kGatherMaxMs;
+    bool gotBytes = false;
+    for (;;) {
+      const size_t room = kMaxTcpPayloadBytes - payload.size();
+      if (room == 0) {
+        if (gotBytes && co_await Readable(kGatherPause)) co_return TGather::gOversized;
+        co_return TGather::gOk;
+      }
+      const size_t old = payload.size();
+      const size_t step = std::min(room, kReadStep);
+      payload.resize(old + step);
+      boost::system::error_code ec;
+      const size_t n = socket.read_some(asio::buffer(payload.data() + old, step), ec);
+      payload.resize(old + n);
+      if (n > 0) {
+        gotBytes = true;
+        lastActivityMs = NetTickCount64();
+      }
+      if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        if (!gotBytes || NetTickCount64() >= end || !co_await Readable(kGatherPause))
+          co_return TGather::gOk;
+        continue;
+      }
+      if (ec) co_return TGather::gEnd;  // end of stream, reset, or closed by the server
+      if (n == 0) co_return TGather::gOk;
+    }
+  }
+};
+
+TTcpServer::TTcpServer(TNetworkLoop& loop) : fLoop(loop) {}
+
+TTcpServer::~TTcpServer() {
+  ShutDown();
+  // A stop from one of its own sessions did not wait for the others.
+  WaitForSessions();
+}
+
+void TTcpServer::WaitForSessions() {
+  if (fLoop.InLoopThread()) return;  // a session cannot wait for itself
+  std::unique_lock lock(fConnLock);
+  fConnEnded.wait(lock, [&] { return fConnections.empty() && fRunningAcceptors == 0; });
+}
+
+std::vector<TTcpBinding> TTcpServer::Bindings() {
   std::lock_guard lock(fStateLock);
   return fBindings;
 }
 
-void TNetServerBaseSSLRQ::PortChanged() {
+void TTcpServer::PortChanged() {
   if (QueryActive()) throw ENetCannotChangePortWhenActive("Cannot change port when server active");
   std::lock_guard lock(fStateLock);
   fBindings.clear();
 }
 
-void TNetServerBaseSSLRQ::PrepareBindings(bool clear) {
+void TTcpServer::PrepareBindings(bool clear) {
   std::lock_guard lock(fStateLock);
   if (clear) fBindings.clear();
   if (!fBindings.empty()) return;
@@ -56,40 +154,35 @@ void TNetServerBaseSSLRQ::PrepareBindings(bool clear) {
   if (NetIPv6Available()) fBindings.push_back({"::", fPort, ipvIPv6});
 }
 
-bool TNetServerBaseSSLRQ::QueryActive() {
+bool TTcpServer::QueryActive() {
   std::lock_guard lock(fStateLock);
   return fActive;
 }
 
-bool TNetServerBaseSSLRQ::ActiveAndBound(bool fTestOnlyIPV4Bindings) {
+bool TTcpServer::ActiveAndBound(bool testOnlyIPv4Bindings) {
   std::lock_guard lock(fStateLock);
-  if (!fActive || fAcceptors.empty()) return false;
-  for (auto& a : fAcceptors) {
-    boost::system::error_code ec;
-    auto ep = a->acceptor.local_endpoint(ec);
-    if (fTestOnlyIPV4Bindings && !ec && ep.address().is_v6()) continue;
-    if (ec || !a->acceptor.is_open()) return false;
+  if (!fActive || fBindings.empty()) return false;
+  for (const auto& b : fBindings) {
+    if (testOnlyIPv4Bindings && b.Version == ipvIPv6) continue;
+    if (b.Port == 0) return false;
   }
   return true;
 }
 
-uint16_t TNetServerBaseSSLRQ::GetServerFirstBindingPort() {
+uint16_t TTcpServer::GetServerFirstBindingPort() {
   std::lock_guard lock(fStateLock);
-  if (fAcceptors.empty()) return fBindings.empty() ? 0 : fBindings.front().Port;
-  boost::system::error_code ec;
-  auto ep = fAcceptors.front()->acceptor.local_endpoint(ec);
-  return ec ? 0 : ep.port();
+  return fBindings.empty() ? 0 : fBindings.front().Port;
 }
 
-int32_t TNetServerBaseSSLRQ::CountClients() {
+int32_t TTcpServer::CountClients() {
   std::lock_guard lock(fConnLock);
   int32_t n = 0;
   for (auto& c : fConnections)
-    if (!c->finished && !c->evicted) ++n;
+    if (!c->evicted) ++n;
   return n;
 }
 
-int32_t TNetServerBaseSSLRQ::EffectiveEvictionCap() const {
+int32_t TTcpServer::EffectiveEvictionCap() const {
   int64_t cap = fEvictionCap;
   if (cap <= 0) return 0;
   struct rlimit rl {};
@@ -101,16 +194,10 @@ int32_t TNetServerBaseSSLRQ::EffectiveEvictionCap() const {
   return static_cast<int32_t>(cap);
 }
 
-void TNetServerBaseSSLRQ::StoreMaxClientsCount(int32_t value) {
-  fMaxClientsCount = value;
-  fConnectionLimit = value < 0 ? 0 : value;
-}
-
-void TNetServerBaseSSLRQ::ApplyActive(bool value, bool raiseErrors) {
+void TTcpServer::ApplyActive(bool value, bool raiseErrors) {
   const bool before = QueryActive();
   try {
     if (value) {
-      if (OptionsCom.Has(soUseSSL)) throw ENetBase("TLS is not available on the TCP server");
       if (before && !ActiveAndBound(true)) Deactivate();
       if (!QueryActive()) Activate();
     } else {
@@ -118,6 +205,8 @@ void TNetServerBaseSSLRQ::ApplyActive(bool value, bool raiseErrors) {
     }
   } catch (const std::exception& e) {
     LogError("SAV", e, kErrIO);
+    // Both lines of a failed start, as callers and installers have always seen them.
+    if (value) LogError("BISA", e, kErrIO);
     if (raiseErrors) throw;
   }
   if (NetBaseRQLogOptions.Has(nbloLogSetActive) && value != before) {
@@ -129,138 +218,171 @@ void TNetServerBaseSSLRQ::ApplyActive(bool value, bool raiseErrors) {
   }
 }
 
-void TNetServerBaseSSLRQ::Activate() {
+void TTcpServer::Activate() {
   std::vector<TTcpBinding> bindings = Bindings();
   if (bindings.empty()) bindings.push_back({"0.0.0.0", fPort, ipvIPv4});
-  std::vector<std::unique_ptr<TAcceptor>> acceptors;
-  for (const auto& b : bindings) {
-    auto a = std::make_unique<TAcceptor>(fAcceptIoc);
+  std::vector<std::shared_ptr<TAcceptor>> acceptors;
+  for (auto& b : bindings) {
+    auto a = std::make_shared<TAcceptor>(fLoop.Context());
     tcp::endpoint ep(asio::ip::make_address(b.IP), b.Port);
     a->acceptor.open(ep.protocol());
     if (ep.address().is_v6()) a->acceptor.set_option(asio::ip::v6_only(true));
-#ifndef _WIN32
-    // Lets a restart bind while old connections linger in TIME_WAIT; on Windows the same
-    // option would let two servers share the port.
+    // Lets a restart bind while old connections linger in TIME_WAIT.
     a->acceptor.set_option(asio::socket_base::reuse_address(true));
-#endif
     a->acceptor.bind(ep);  // throws on a port in use; opened acceptors close with `acceptors`
     a->acceptor.listen();
+    b.Port = a->acceptor.local_endpoint().port();
     acceptors.push_back(std::move(a));
   }
   {
-    std::lock_guard lock(fStateLock);
-    fAcceptors = std::move(acceptors);
-    for (auto& a : fAcceptors) StartAccept(*a);
-    fActive = true;
+    std::lock_guard lock(fConnLock);
+    fRunningAcceptors += static_cast<int32_t>(acceptors.size());
+    fAccepting = true;
   }
-  fAcceptIoc.restart();
-  fAcceptThread = std::thread([this] {
-    TWorkerScope scope(*this);
-    fAcceptIoc.run();
-  });
+  std::lock_guard lock(fStateLock);
+  fBindings = bindings;
+  fAcceptors = acceptors;
+  fActive = true;
+  for (auto& a : acceptors) {
+    auto loop = [this, a]() -> asio::awaitable<void> {
+      asio::steady_timer retry(a->acceptor.get_executor());
+      for (;;) {
+        auto [ec, socket] =
+            co_await a->acceptor.async_accept(asio::make_strand(fLoop.Context()), kTuple);
+        if (ec == asio::error::operation_aborted || !a->acceptor.is_open()) break;
+        if (!ec) {
+          Accepted(std::move(socket));
+          continue;
+        }
+        // Out of descriptors, memory or buffers: log, wait a moment and accept again.
+        LogAcceptError(ec.message());
+        retry.expires_after(kAcceptRetry);
+        co_await retry.async_wait(kTuple);
+        if (!a->acceptor.is_open()) break;
+      }
+      std::lock_guard lock(fConnLock);
+      --fRunningAcceptors;
+      fConnEnded.notify_all();
+    };
+    asio::co_spawn(a->acceptor.get_executor(), loop, asio::detached);
+  }
 }
 
-void TNetServerBaseSSLRQ::StartAccept(TAcceptor& a) {
-  std::shared_ptr<TTcpConnectionContext> context;
-  try {
-    // The context's io_context takes descriptors of its own: at the open-file limit this
-    // throws, and that must not end the accept thread.
-    context = std::make_shared<TTcpConnectionContext>();
-  } catch (const std::exception& e) {
-    LogAcceptError(e.what());
-  }
-  if (!context) {
-    a.retry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
-    a.retry.async_wait([this, &a](const boost::system::error_code& ec) {
-      if (!ec && a.acceptor.is_open()) StartAccept(a);
-    });
-    return;
-  }
-  a.acceptor.async_accept(context->socket,
-                          [this, &a, context](const boost::system::error_code& ec) {
-                            if (ec == asio::error::operation_aborted || !a.acceptor.is_open())
-                              return;
-                            if (!ec) {
-                              OnAccepted(context);
-                              StartAccept(a);
-                              return;
-                            }
-                            // Out of descriptors, memory or buffers: log, wait a moment and accept
-                            // again.
-                            LogAcceptError(ec.message());
-                            a.retry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
-                            a.retry.async_wait([this, &a](const boost::system::error_code& e2) {
-                              if (!e2 && a.acceptor.is_open()) StartAccept(a);
-                            });
-                          });
-}
-
-void TNetServerBaseSSLRQ::LogAcceptError(const std::string& what) {
+void TTcpServer::LogAcceptError(const std::string& what) {
+  std::lock_guard lock(fConnLock);
   const int64_t now = NetTickCount64();
   if (fLastAcceptErrorLog != 0 && now - fLastAcceptErrorLog < kTcpLogIntervalMs) return;
   fLastAcceptErrorLog = now;
   Log(kErrGeneral, "Accept failed: " + what);
 }
 
-void TNetServerBaseSSLRQ::OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context) {
-  ReapFinished();
-  const int32_t limit = fConnectionLimit;
-  if (limit > 0 && CountClients() >= limit) {
-    boost::system::error_code ignored;
-    context->socket.close(ignored);
-    const int64_t now = NetTickCount64();
-    if (fLastLimitLog == 0 || now - fLastLimitLog >= 5000) {
-      fLastLimitLog = now;
-      Log(kErrCannotConnect, "MaxConnections (" + std::to_string(limit) + ")");
-    }
-    return;
-  }
+void TTcpServer::Accepted(tcp::socket socket) {
+  auto c = std::make_shared<TConnection>(std::move(socket));
   boost::system::error_code ec;
-  auto remote = context->socket.remote_endpoint(ec);
-  context->peer = ec ? std::string() : remote.address().to_string();
-  context->lastActivityMs = NetTickCount64();
-  context->onOversized = [this](const std::string& peer) {
-    fOversizeLog.Refused(peer, "more than " + std::to_string(kMaxTcpPayloadBytes) +
-                                   " bytes without a pause, connection closed");
-  };
-  std::lock_guard lock(fConnLock);
-  EvictForNewConnection(*context);
-  fConnections.push_back(context);
-  try {
-    context->thread = std::thread([this, context] { ConnectionThread(context); });
-  } catch (const std::exception& e) {
-    fConnections.pop_back();
-    LogError("AEG", e, kErrApplication);
+  auto remote = c->socket.remote_endpoint(ec);
+  if (!ec) c->remote = ToNetAddress(remote);
+  c->peer = c->remote.IP;
+  c->lastActivityMs = NetTickCount64();
+  c->socket.non_blocking(true, ec);
+  {
+    std::lock_guard lock(fConnLock);
+    if (!fAccepting) return;  // stopping: the socket closes with `c`
+    EvictForNewConnection(c->peer);
+    fConnections.push_back(c);
   }
+  auto session = [this, c]() -> asio::awaitable<void> {
+    NotifyClientConnected(this, c->peer);
+    try {
+      std::string payload;
+      for (;;) {
+        auto [ec] = co_await c->socket.async_wait(tcp::socket::wait_read, kTuple);
+        if (ec) break;
+        const TGather g = co_await c->Gather(payload);
+        if (g == TGather::gOversized) {
+          payload = std::string();
+          fOversizeLog.Refused(c->peer, "more than " + std::to_string(kMaxTcpPayloadBytes) +
+                                            " bytes without a pause, connection closed");
+          break;
+        }
+        if (!payload.empty()) {
+          c->busy = true;
+          const TVerdict v = co_await AwaitCompletion<TVerdict>(
+              [this, &payload, &c](std::function<void(TVerdict)> done) {
+                {
+                  std::unique_lock lock(c->pendingLock);
+                  if (c->closing) {
+                    lock.unlock();
+                    done({});
+                    return;
+                  }
+                  c->pending = done;
+                }
+                // The handler may stop this server: it must not wait for its own session.
+                TWorkerScope scope(*this);
+                if (OnPayload)
+                  OnPayload(std::move(payload), c->remote, std::move(done));
+                else
+                  done({true, nullptr});
+              });
+          c->busy = false;
+          {
+            std::lock_guard lock(c->pendingLock);
+            c->pending = nullptr;
+          }
+          payload = std::string();
+          if (v.Error) {
+            try {
+              std::rethrow_exception(v.Error);
+            } catch (const ENetConnClosedGracefully&) {
+            } catch (const std::exception& e) {
+              LogError("THR2", e, kErrApplication);
+            } catch (...) {
+              LogError("THR2", "Exception", "unknown error", kErrApplication);
+            }
+          }
+          if (!v.ReadOn || v.Error) break;
+        }
+        if (g == TGather::gEnd) break;
+      }
+    } catch (const std::exception& e) {
+      if (!NetBaseRQLogOptions.Has(nbloDontLogExceptions))
+        Log(kErrGeneral, "Exception PeerIP=" + c->peer + " " + e.what());
+    }
+    c->Close();
+    NotifyClientDisconnected(this, c->peer);
+    SessionEnded(c);
+  };
+  asio::co_spawn(c->socket.get_executor(), session, asio::detached);
 }
 
-void TNetServerBaseSSLRQ::EvictForNewConnection(const TTcpConnectionContext& context) {
+void TTcpServer::SessionEnded(const std::shared_ptr<TConnection>& c) {
+  std::lock_guard lock(fConnLock);
+  fConnections.remove(c);
+  fConnEnded.notify_all();
+}
+
+void TTcpServer::EvictForNewConnection(const std::string& peer) {
   const int32_t cap = EffectiveEvictionCap();
   if (cap <= 0) return;
-  const int32_t perPeer = std::max(1, cap / 2);
-  int32_t total = 0;
-  int32_t samePeer = 0;
-  TTcpConnectionContext* idlest = nullptr;
-  TTcpConnectionContext* idlestSamePeer = nullptr;
+  std::vector<TSlotView> open;
+  std::vector<TConnection*> conns;
+  open.reserve(fConnections.size());
   for (auto& c : fConnections) {
-    if (c->finished || c->evicted) continue;
-    ++total;
-    if (!idlest || c->lastActivityMs < idlest->lastActivityMs) idlest = c.get();
-    if (c->peer == context.peer) {
-      ++samePeer;
-      if (!idlestSamePeer || c->lastActivityMs < idlestSamePeer->lastActivityMs)
-        idlestSamePeer = c.get();
-    }
+    if (c->evicted) continue;
+    open.push_back({c->peer, c->lastActivityMs.load(), c->busy.load(), false});
+    conns.push_back(c.get());
   }
-  TTcpConnectionContext* victim = nullptr;
-  if (samePeer >= perPeer)
-    victim = idlestSamePeer;  // a peer at its share makes room from its own connections
-  else if (total >= cap)
-    victim = idlest;
-  if (!victim) return;
+  const int32_t perPeer = DefaultPeerShare(cap);
+  const TSlotDecision d = DecideSlot(open, peer, false, {cap, perPeer});
+  // With every connection handing a payload on, the newcomer is let in over the cap: the
+  // next one to go idle makes room then.
+  if (d.Kind != TSlotDecision::sdAdmitEvicting) return;
+  TConnection* victim = conns[static_cast<size_t>(d.Victim)];
   victim->evicted = true;
-  victim->stopping = true;
-  victim->RequestClose();
+  std::shared_ptr<TConnection> keep;
+  for (auto& c : fConnections)
+    if (c.get() == victim) keep = c;
+  asio::post(victim->socket.get_executor(), [keep] { keep->Close(); });
   ++fEvictedSinceLog;
   const int64_t now = NetTickCount64();
   if (fLastEvictLog == 0 || now - fLastEvictLog >= kTcpLogIntervalMs) {
@@ -268,185 +390,38 @@ void TNetServerBaseSSLRQ::EvictForNewConnection(const TTcpConnectionContext& con
         "Connection limit " + std::to_string(cap) + " (" + std::to_string(perPeer) +
             " per address): closed " + std::to_string(fEvictedSinceLog) +
             " longest-idle connection(s), last from " + victim->peer + " idle " +
-            std::to_string((now - victim->lastActivityMs) / 1000) + " s, to admit " + context.peer);
+            std::to_string((now - victim->lastActivityMs) / 1000) + " s, to admit " + peer);
     fLastEvictLog = now;
     fEvictedSinceLog = 0;
   }
 }
 
-void TNetServerBaseSSLRQ::ConnectionThread(std::shared_ptr<TTcpConnectionContext> context) {
-  TWorkerScope scope(*this);
-  const std::string peer = context->peer;
-  NotifyClientConnected(this, peer);
-  try {
-    if (OnExecute) OnExecute(context);
-  } catch (const std::exception& e) {
-    // OnExecute catches its own errors; this is the last guard of the thread.
-    if (!NetBaseRQLogOptions.Has(nbloDontLogExceptions))
-      Log(kErrGeneral, "Exception PeerIP=" + peer + " " + e.what());
-    if (OnExceptionCustom) OnExceptionCustom(peer, e);
-  } catch (...) {
-  }
-  boost::system::error_code ignored;
-  context->socket.shutdown(tcp::socket::shutdown_both, ignored);
-  context->socket.close(ignored);
-  NotifyClientDisconnected(this, peer);
-  context->finished = true;
-  // Join this thread and free its socket now, not when the next connection arrives.
-  asio::post(fAcceptIoc, [this] { ReapFinished(); });
-}
-
-void TNetServerBaseSSLRQ::ReapFinished() {
-  std::list<std::shared_ptr<TTcpConnectionContext>> done;
-  {
-    std::lock_guard lock(fConnLock);
-    for (auto it = fConnections.begin(); it != fConnections.end();) {
-      if ((*it)->finished) {
-        done.push_back(*it);
-        it = fConnections.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& c : done)
-    if (c->thread.joinable()) c->thread.join();
-}
-
-void TNetServerBaseSSLRQ::Deactivate() {
-  std::vector<std::unique_ptr<TAcceptor>> acceptors;
+void TTcpServer::Deactivate() {
+  std::vector<std::shared_ptr<TAcceptor>> acceptors;
   {
     std::lock_guard lock(fStateLock);
-    if (!fActive && fAcceptors.empty() && !fAcceptThread.joinable()) return;
     acceptors.swap(fAcceptors);
     fActive = false;
   }
-  // Close the acceptors inside the accept loop, then let it run dry.
-  asio::post(fAcceptIoc, [&acceptors] {
-    for (auto& a : acceptors) {
+  for (auto& a : acceptors)
+    asio::post(a->acceptor.get_executor(), [a] {
       boost::system::error_code ignored;
       a->acceptor.close(ignored);
-      a->retry.cancel();
+    });
+  std::unique_lock lock(fConnLock);
+  fAccepting = false;
+  for (auto& c : fConnections) {
+    asio::post(c->socket.get_executor(), [c] { c->Close(); });
+    // A session waiting for the application gives up: nobody may be left to answer it.
+    std::function<void(TVerdict)> pending;
+    {
+      std::lock_guard pendingLock(c->pendingLock);
+      c->closing = true;
+      pending = c->pending;
     }
-  });
-  if (fAcceptThread.joinable()) fAcceptThread.join();
-  fAcceptIoc.restart();
-  fAcceptIoc.run();  // runs what the thread left (the close above when it had ended already)
-  acceptors.clear();
-
-  std::list<std::shared_ptr<TTcpConnectionContext>> connections;
-  {
-    std::lock_guard lock(fConnLock);
-    connections.swap(fConnections);
+    if (pending) pending({});
   }
-  for (auto& c : connections) {
-    c->stopping = true;
-    c->RequestClose();
-  }
-  for (auto& c : connections) {
-    if (!c->thread.joinable()) continue;
-    JoinWorker(c->thread.get_id(), [c] { c->thread.join(); });
-  }
+  lock.unlock();
+  WaitForSessions();
   fOversizeLog.Flush(TRefusalLogLimiter::TClock::now(), true);
-}
-
-// ---------------------------------------------------------------------------------------
-
-TTCPServerRQBaseIndy::TTCPServerRQBaseIndy(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {
-  LogP(0, "TTCPServerRQ Create");
-  fServer.SetOuterServer(this);
-  fServer.OnExecute = [this](const std::shared_ptr<TTcpConnectionContext>& context) {
-    ThreadRun(context);
-  };
-}
-
-TTCPServerRQBaseIndy::~TTCPServerRQBaseIndy() {
-  LogP(0, "Destroy");
-  fHandOver.Abort();
-  ShutDown();
-}
-
-bool TTCPServerRQBaseIndy::RunOnUi(const std::function<void()>& fn) {
-  const auto connectionThread = std::this_thread::get_id();
-  return fHandOver.Run([&] {
-    // The connection waits for this job: a stop from here must not join it.
-    TWorkerScope scope(*this, connectionThread);
-    fn();
-  });
-}
-
-void TTCPServerRQBaseIndy::PortChanged() {
-  fServer.SetPortInt(fPort);
-}
-
-void TTCPServerRQBaseIndy::StoreMaxClientsCount(int32_t value) {
-  fMaxClientsCount = value;
-  fServer.SetConnectionLimit(value + 1 > 0 ? value + 1 : 0);
-}
-
-void TTCPServerRQBaseIndy::ApplyActive(bool value, bool raiseErrors) {
-  if (value) {
-    // Only while no connection thread runs: they read these.
-    fServer.CopyLogSettingsFrom(*this);
-    fServer.OnClientConnected = OnClientConnected;
-    fServer.OnClientDisconnected = OnClientDisconnected;
-  }
-  try {
-    if (value) {
-      fHandOver.Reset();
-      fServer.SetActive(true);
-    } else {
-      fHandOver.Abort();  // connection threads waiting for the UI thread give up
-      fServer.SetActive(false);
-    }
-  } catch (const std::exception& e) {
-    LogError("BISA", e, kErrIO);
-    if (raiseErrors) throw;
-  }
-}
-
-void TTCPServerRQBaseIndy::ThreadRun(const std::shared_ptr<TTcpConnectionContext>& context) {
-  const bool logRun = NetBaseRQLogOptions.Has(nbloLogClientThreadRun);
-  try {
-    bool firstPass = true;
-    for (;;) {
-      if (IgnoreNewConnectionThread()) return;
-      auto link = std::make_unique<TTCPServerClientLinkRQIndy>(context);
-      link->CopyLogSettingsFrom(*this);
-      if (!firstPass && link->AvailableToRead() == 0) {
-        // Passes after the first (the socket left open) wait for data instead of spinning.
-        link->CheckAvailableOrCheckDataOnSource(100);
-      }
-      firstPass = false;
-      const int64_t available = link->AvailableToRead();
-      if (logRun) Log(0, "Thr Run " + std::to_string(ClientCount()));
-      if (!(available == 0 && ServerTcpOptions.Has(stoIndyServerSkipZeroLength))) {
-        try {
-          if (OnServerThreadRun) OnServerThreadRun(*link);
-        } catch (const ENetConnClosedGracefully&) {
-          // The peer closed the connection: the normal end of a session.
-        } catch (const std::exception& e) {
-          LogError("THR2", e, kErrApplication);
-        } catch (...) {
-          LogError("THR2", "Exception", "unknown error", kErrApplication);
-        }
-        if (!ServerTcpOptions.Has(stoNoCloseSocketAfter)) {
-          try {
-            link->Terminate();
-          } catch (const std::exception& e) {
-            LogError("AET", e, kErrApplication);
-          }
-        }
-      }
-      // A pass that left the socket open (by option, or skipped for lack of data) is
-      // followed by another while the connection lasts.
-      const bool kept = ServerTcpOptions.Has(stoNoCloseSocketAfter) ||
-                        (available == 0 && ServerTcpOptions.Has(stoIndyServerSkipZeroLength));
-      const bool again = kept && link->Connected() && !context->stopping;
-      link.reset();
-      if (!again) return;
-    }
-  } catch (const std::exception& e) {
-    if (logRun) LogError("AEG", e, kErrApplication);
-  }
 }

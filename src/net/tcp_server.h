@@ -1,22 +1,28 @@
 #pragma once
-// The TCP stream server: accepts on the port (IPv4 and, where available, IPv6), runs every
-// connection in a thread of its own and hands the application one link per connection in
-// OnServerThreadRun; the connection is closed when the event returns.
-#include <boost/asio/io_context.hpp>
+// The TCP stream server: accepts on the port (IPv4 and, where available, IPv6) and runs each
+// connection as a coroutine session on the network loop. A session hands on everything that
+// has arrived when it reads (a document written at once arrives whole, up to
+// kMaxTcpPayloadBytes), then reads no further until its payload has been taken, so the
+// payloads of one connection are applied in order and a slow display slows the sender.
 #include <boost/asio/ip/tcp.hpp>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "infra/refusal_log_limiter.h"
-#include "infra/ui_dispatcher.h"
-#include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
-#include "net/tcp_link.h"
+
+class TNetworkLoop;
+
+// The most one connection hands on as one payload: far larger than any real display document
+// (a long receipt is some tens of KiB); without it one sender could fill the memory.
+inline constexpr size_t kMaxTcpPayloadBytes = size_t{1} << 20;
 
 struct TTcpBinding {
   std::string IP;  // "0.0.0.0" / "::" for any local address
@@ -24,40 +30,38 @@ struct TTcpBinding {
   TIPVersion Version = ipvIPv4;
 };
 
-enum class TSSLRQOption { soUseSSL };
-using enum TSSLRQOption;
-using TSSLRQOptions = TEnumSet<TSSLRQOption>;
-
-// The listening part: bindings, accept thread, one thread per connection. `OnExecute` runs
-// in the connection's thread once the connection is accepted.
-class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
+class TTcpServer : public TNetServerBaseRQCnt {
  public:
-  using TExecute = std::function<void(const std::shared_ptr<TTcpConnectionContext>& context)>;
-  using TExceptionCustom = std::function<void(const std::string& peer, const std::exception& e)>;
+  // What the application says of one payload: read on, or close the connection; an error
+  // it met is logged by the server, and the connection closed.
+  struct TVerdict {
+    bool ReadOn = false;
+    std::exception_ptr Error;
+  };
+  // Called on the loop with one payload and the sender's address. `done` must follow once,
+  // from any thread, when the connection may read again. A dropped `done` closes it.
+  using TOnPayload = std::function<void(std::string payload, const TNetIPAddress& remote,
+                                        std::function<void(TVerdict)> done)>;
 
-  TNetServerBaseSSLRQ();
-  ~TNetServerBaseSSLRQ() override;
+  explicit TTcpServer(TNetworkLoop& loop);
+  ~TTcpServer() override;
 
-  TExecute OnExecute;
-  TExceptionCustom OnExceptionCustom;
-  // TLS is not offered on the plain TCP server; activation with soUseSSL fails.
-  TSSLRQOptions OptionsCom;
+  // Set while stopped.
+  TOnPayload OnPayload;
 
-  bool ActiveAndBound(bool fTestOnlyIPV4Bindings);
+  bool ActiveAndBound(bool testOnlyIPv4Bindings);
   uint16_t GetServerFirstBindingPort();
   std::vector<TTcpBinding> Bindings();
-  // Connections beyond this are accepted and closed at once; 0 = no limit.
-  void SetConnectionLimit(int32_t limit) { fConnectionLimit = limit; }
-  int32_t ConnectionLimit() const { return fConnectionLimit.load(); }
-  // Every connection costs a thread and a few descriptors, and clients may stay connected all
-  // day without sending: at this many connections a new one takes the place of the longest-
-  // idle one, and one peer address holds at most half of them (its own longest-idle
-  // connection makes room). Nothing is closed below the cap. 0 = no cap. The cap is also
-  // kept below what the process's open-file limit allows.
+  // Clients may stay connected all day without sending: at this many connections a new one
+  // takes the place of the longest-idle one, and one peer address holds at most half of them
+  // (its own longest-idle connection makes room). Nothing is closed below the cap. 0 = no
+  // cap. The cap is also kept below what the process's open-file limit allows.
   void SetIdleEvictionCap(int32_t cap) { fEvictionCap = cap < 0 ? 0 : cap; }
   int32_t IdleEvictionCap() const { return fEvictionCap.load(); }
   // The cap in force: the set one, lowered to fit the open-file limit.
   int32_t EffectiveEvictionCap() const;
+
+  struct TConnection;
 
  protected:
   void PortChanged() override;
@@ -65,81 +69,38 @@ class TNetServerBaseSSLRQ : public TNetServerBaseRQCnt {
   void ApplyActive(bool value, bool raiseErrors) override;
   bool QueryActive() override;
   int32_t CountClients() override;
-  void StoreMaxClientsCount(int32_t value) override;
 
  private:
   struct TAcceptor;
   void Activate();
   void Deactivate();
-  void StartAccept(TAcceptor& acceptor);
-  void OnAccepted(const std::shared_ptr<TTcpConnectionContext>& context);
-  void ConnectionThread(std::shared_ptr<TTcpConnectionContext> context);
-  void ReapFinished();
-  // Makes room for `context` under the eviction cap (fConnLock held).
-  void EvictForNewConnection(const TTcpConnectionContext& context);
+  void Accepted(boost::asio::ip::tcp::socket socket);
+  // Makes room for `peer` under the eviction cap (fConnLock held).
+  void EvictForNewConnection(const std::string& peer);
+  void SessionEnded(const std::shared_ptr<TConnection>& c);
+  // Until every accept loop and session has ended; at once in a loop thread.
+  void WaitForSessions();
   void LogAcceptError(const std::string& what);
 
+  TNetworkLoop& fLoop;
   mutable std::mutex fStateLock;
   std::vector<TTcpBinding> fBindings;
-  boost::asio::io_context fAcceptIoc;
-  std::vector<std::unique_ptr<TAcceptor>> fAcceptors;
-  std::thread fAcceptThread;
+  std::vector<std::shared_ptr<TAcceptor>> fAcceptors;
   bool fActive = false;
+  // Sessions still running (accept loops and connections); Deactivate waits for zero.
   std::mutex fConnLock;
-  std::list<std::shared_ptr<TTcpConnectionContext>> fConnections;
-  int64_t fLastLimitLog = 0;
+  std::condition_variable fConnEnded;
+  std::list<std::shared_ptr<TConnection>> fConnections;
+  int32_t fRunningAcceptors = 0;
+  bool fAccepting = false;  // new connections are taken (false while stopping)
   int64_t fLastEvictLog = 0;
   int64_t fEvictedSinceLog = 0;
   int64_t fLastAcceptErrorLog = 0;
-  std::atomic<int32_t> fConnectionLimit{0};
   std::atomic<int32_t> fEvictionCap{0};
   // A flood of oversized payloads must not flood the log.
   TRefusalLogLimiter fOversizeLog{"TCP payload dropped from",
                                   [this](std::string_view l) { Log(kErrReadTooMuch, l); }};
 };
 
-enum class TServerTcpOption {
-  stoIndyServerSkipZeroLength,
-  stoNoCloseSocketAfter,
-  stoNoCloseSocketAfterZeroLength,
-};
-using enum TServerTcpOption;
-using TServerTcpOptions = TEnumSet<TServerTcpOption>;
-
-using TTCPServerRQClientEvent = std::function<void(TTcpServerClientBaseLinkRQ& ServerClient)>;
-
-class TTCPServerRQBaseIndy : public TNetServerBaseRQCnt {
- public:
-  // dispatcher: the user-interface thread RunOnUi hands work to (null: the calling thread).
-  explicit TTCPServerRQBaseIndy(TUiDispatcher* dispatcher);
-  ~TTCPServerRQBaseIndy() override;
-
-  // Runs in the connection's thread, once per connection.
-  TTCPServerRQClientEvent OnServerThreadRun;
-  TServerTcpOptions ServerTcpOptions;
-
-  // Synchronous hand-over for OnServerThreadRun handlers. Unlike a plain RunSync it gives up
-  // (returns False) when the server is being stopped, so that the UI thread may stop the
-  // server while a connection waits for it.
-  bool RunOnUi(const std::function<void()>& fn);
-
-  bool ActiveAndBound(bool fTestOnlyIPV4Bindings) {
-    return fServer.ActiveAndBound(fTestOnlyIPV4Bindings);
-  }
-  uint16_t GetServerFirstBindingPort() { return fServer.GetServerFirstBindingPort(); }
-  TNetServerBaseSSLRQ& ServerBase() { return fServer; }
-
- protected:
-  void PortChanged() override;
-  void PrepareBindings(bool /*clear*/) override {}
-  void ApplyActive(bool value, bool raiseErrors) override;
-  bool QueryActive() override { return fServer.Active(); }
-  int32_t CountClients() override { return fServer.ClientCount(); }
-  void StoreMaxClientsCount(int32_t value) override;
-
- private:
-  void ThreadRun(const std::shared_ptr<TTcpConnectionContext>& context);
-
-  TUiHandOver fHandOver;
-  TNetServerBaseSSLRQ fServer;
-};
+// Current steady clock in ms (64 bit).
+int64_t NetTickCount64();

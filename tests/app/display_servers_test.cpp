@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <tuple>
 
@@ -192,6 +194,41 @@ TEST_F(DisplayServersTest, StoppingWhileAConnectionWaitsDoesNotHang) {
   EXPECT_TRUE(WaitForDisplay("A\r\nB"));
   ui.RunSync([&] { ctl->DestroyServers(); });
   EXPECT_EQ(ctl->Servers(), nullptr);
+}
+
+// The real wiring: a connection's payload waits in the queue behind a busy user-interface
+// thread, and that thread stops the servers. The stop returns at once (the waiting payload is
+// dropped), the connection is closed, and a restart serves again.
+TEST_F(DisplayServersTest, StoppingWhileAPayloadWaitsInTheQueueDropsItAndReturns) {
+  uint16_t port = FreeTcpPort();
+  ASSERT_TRUE(Restart(tdsmTCP, port));
+  std::promise<void> release;
+  std::atomic<bool> stopped{false};
+  ui.Post([&, f = release.get_future().share()] {
+    f.wait();
+    ctl->Servers()->StopAll();  // the queue's drain is still behind this job
+    stopped = true;
+  });
+  asio::io_context ioc;
+  tcp::socket s(ioc);
+  s.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  asio::write(s, asio::buffer(std::string("HELD\r\nBACK")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // read and queued by now
+  release.set_value();
+  for (int i = 0; i < 500 && !stopped; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(stopped) << "stopping hung while a payload waited";
+  char c;
+  boost::system::error_code ec;
+  s.read_some(asio::buffer(&c, 1), ec);  // returns once the display closed the connection
+  EXPECT_TRUE(ec);
+  EXPECT_FALSE(WaitForDisplay("HELD\r\nBACK"));
+
+  ASSERT_TRUE(Restart(tdsmTCP, port));
+  tcp::socket again(ioc);
+  again.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  asio::write(again, asio::buffer(std::string("AGAIN\r\nOK")));
+  EXPECT_TRUE(WaitForDisplay("AGAIN\r\nOK"));
 }
 
 struct THttpCase {

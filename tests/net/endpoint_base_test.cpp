@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "net/client_link_base.h"
 #include "net/endpoint_base.h"
 #include "net_test_util.h"
 
@@ -152,114 +151,6 @@ TEST(ConnectionInfo, ServerClientText) {
   TNetIPAddress copy;
   info.GetIPAddress(copy, gitLocal);
   EXPECT_EQ(copy.Port, 9110);
-}
-
-// A link over an in-memory buffer, to check the read bookkeeping apart from sockets.
-class TMemLink : public TTcpServerClientBaseLinkRQ {
- public:
-  TBytes input;
-  bool connected = true;
-  bool overDeliver = false;
-  bool raise = false;
-
- protected:
-  bool WriteRaw(const TBytes&, int64_t, int64_t) override { return true; }
-  bool ReadRaw(int64_t count, TBytes& data, int32_t, int32_t&, int64_t& readCount) override {
-    if (raise) throw ENetBase("boom");
-    size_t n = count < 0 ? input.size() : std::min<size_t>(count, input.size());
-    if (overDeliver) n = input.size();
-    data.insert(data.end(), input.begin(), input.begin() + n);
-    input.erase(input.begin(), input.begin() + n);
-    readCount = static_cast<int64_t>(n);
-    return true;
-  }
-  void RefreshConnectionInfo() override {}
-  TCheckForDataOnSourceRes WaitForDataOnSource(int32_t timeout) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
-    return input.empty() ? cfdosTimeout : cfdosSuccess;
-  }
-  bool LinkValid(bool) override { return true; }
-  int64_t SourceAvailable(bool) override { return static_cast<int64_t>(input.size()); }
-  bool QueryConnectedEx(TGetConnectedExOpts) override {
-    return fReadingReadRaw || connected || !input.empty();
-  }
-  void CloseLink() override {
-    connected = false;
-    input.clear();
-  }
-};
-
-TEST(ClientLinkReads, ErrorNumbers) {
-  nettest::TLogRecorder log;
-  TMemLink link;
-  link.OnLogP = log.Proc();
-  link.input = {'a', 'b', 'c', 'd'};
-  TBytes data;
-  int64_t n = 0;
-  int32_t err = -1;
-  EXPECT_TRUE(link.ReadBytesEx(3, data, n, err, 50));
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(data, (TBytes{'a', 'b', 'c'}));
-
-  // Asking for more than arrives runs into the deadline.
-  EXPECT_FALSE(link.ReadBytesEx(3, data, n, err, 20));
-  EXPECT_EQ(data, (TBytes{'d'}));
-  EXPECT_EQ(err, 802);
-
-  link.input = {'1', '2', '3'};
-  link.overDeliver = true;
-  link.ncrdo_clientdefault = {ncroDontClearDataBefore};
-  EXPECT_FALSE(link.ReadBytesEx(2, data, n, err, 20));
-  EXPECT_EQ(err, 162);
-
-  link.raise = true;
-  link.input = {'x'};
-  EXPECT_FALSE(link.ReadBytesEx(1, data, n, err, 20));
-  EXPECT_EQ(err, 140);
-  EXPECT_TRUE(log.Contains("SCRR:ENetBase boom", 140));
-
-  link.raise = false;
-  link.Terminate();
-  EXPECT_FALSE(link.Connected());
-  EXPECT_TRUE(link.Terminated());
-  EXPECT_FALSE(link.ReadBytesEx(1, data, n, err, 20));
-  EXPECT_EQ(err, 138);
-}
-
-TEST(ClientLinkReads, AvailableShortcutsAndWaitFor) {
-  TMemLink link;
-  EXPECT_TRUE(link.ReadAvailableBytes().empty());
-  auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(link.CheckAvailableOrCheckDataOnSource(100), cfarodosTimeout);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
-  link.input = {'h', 'i', '\r', '\n', 'z'};
-  EXPECT_EQ(link.CheckAvailableOrCheckDataOnSource(100), cfarodosHasAvailableToRead);
-  TBytes line;
-  EXPECT_EQ(link.ReadDataWaitFor("\r\n", line, 1000), 1);
-  EXPECT_EQ(line, (TBytes{'h', 'i', '\r', '\n'}));
-  EXPECT_EQ(link.ReadAvailableBytes(), TBytes{'z'});
-  TBytes rest;
-  EXPECT_EQ(link.ReadDataWaitFor("\r\n", rest, 30), -4);
-  link.connected = false;
-  EXPECT_EQ(link.ReadDataWaitFor("\r\n", rest, -1), -1);
-}
-
-TEST(ClientLinkWrites, EmptyPiecesAndNotConnected) {
-  TMemLink link;
-  std::string err;
-  EXPECT_TRUE(link.WriteBytes({}, err));
-  link.WritePacketMaxSize = 2;
-  EXPECT_TRUE(link.WriteBytes({1, 2, 3, 4, 5}, err));
-  link.connected = false;
-  nettest::TLogRecorder log;
-  link.OnLogP = log.Proc();
-  EXPECT_FALSE(link.WriteStr("x", err));
-  link.WritePacketMaxSize = -1;
-  EXPECT_FALSE(link.WriteStr("x", err));
-  EXPECT_FALSE(err.empty());
-  EXPECT_TRUE(log.Contains("Write Err [", 105));
-  link.NetClientBaseOpts.Include(ncboExceptionOnWrite);
-  EXPECT_THROW(link.WriteStr("x", err), ENetBase);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "infra/ui_dispatcher.h"
 #include "infra/ui_hand_over.h"
 #include "net/http_server.h"
+#include "net/network_loop.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
 #include "net_test_util.h"
@@ -85,14 +86,15 @@ void TcpTouch(asio::io_context& ioc, uint16_t port, std::string_view bytes) {
 
 class TTcpRig : public TRig {
  public:
-  explicit TTcpRig(TThreadUiDispatcher& ui) {
-    fServer = new TTCPServerRQBaseIndy(&ui);
+  explicit TTcpRig(TThreadUiDispatcher& ui) : fUi(ui) {
+    fServer = new TTcpServer(fLoop);
     fServer->DisableLogEvents();
     fServer->SetPortInt(fPort);
-    fServer->OnServerThreadRun = [this](TTcpServerClientBaseLinkRQ& link) {
-      link.CheckAvailableOrCheckDataOnSource(100);
+    // On the loop, then the payload is taken on the UI thread as the display does.
+    fServer->OnPayload = [this](std::string, const TNetIPAddress&,
+                                std::function<void(TTcpServer::TVerdict)> done) {
       Handle();
-      fServer->RunOnUi([] {});
+      fUi.Post([done] { done({true, nullptr}); });
     };
   }
   bool Switch(bool on) override { return fServer->TrySetActive(on); }
@@ -105,8 +107,10 @@ class TTcpRig : public TRig {
   ~TTcpRig() override { Free(); }
 
  private:
+  TThreadUiDispatcher& fUi;
+  TNetworkLoop fLoop;  // outlives the server
   // Plain pointer: a handler still running while it is freed is exactly the fault looked for.
-  TTCPServerRQBaseIndy* fServer;
+  TTcpServer* fServer;
 };
 
 // Plain HTTP: what is under test is the connection threads, not TLS.

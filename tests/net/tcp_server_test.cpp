@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <future>
 
 #include "infra/ui_dispatcher.h"
 #include "net/net_address.h"
+#include "net/network_loop.h"
 #include "net/tcp_server.h"
 #include "net_test_util.h"
 
@@ -14,8 +16,8 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// Runs the display's connection loop: wait up to 100 ms, read what is there, hand it to
-// the UI thread and wait for it; terminate at the end.
+// Hands every payload to the UI thread the way the display does and lets the connection read
+// on once it was taken there.
 class TcpServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,37 +26,25 @@ class TcpServerTest : public ::testing::Test {
     server.OnLog = log.Proc();
     server.OnLogP = log.Proc();
     server.SetPortInt(port);
-    server.OnServerThreadRun = [this](TTcpServerClientBaseLinkRQ& link) {
+    server.OnClientConnected = [this](TNetBaseRQ*, std::string_view) { ++connected; };
+    server.OnClientDisconnected = [this](TNetBaseRQ*, std::string_view) { ++ended; };
+    server.OnPayload = [this](std::string payload, const TNetIPAddress& remote,
+                              std::function<void(TTcpServer::TVerdict)> done) {
+      onLoop = onLoop && loop.InLoopThread();
       ++calls;
-      int now = ++inHandler;
-      int seen = maxInHandler.load();
-      while (now > seen && !maxInHandler.compare_exchange_weak(seen, now)) {
-      }
-      try {
-        while (link.Connected()) {
-          link.CheckAvailableOrCheckDataOnSource(100);
-          if (link.AvailableToRead() <= 0) continue;
-          TBytes piece = link.ReadAvailableBytes();
-          server.RunOnUi([&] {
-            onUi = onUi && ui.IsUiThread();
-            std::lock_guard lock(mutex);
-            data[link.ConnectionInfo().fRemoteIP.Port].append(piece.begin(), piece.end());
-            pieces[link.ConnectionInfo().fRemoteIP.Port].push_back(piece.size());
-          });
+      ui.Post([this, port = remote.Port, payload = std::move(payload), done = std::move(done)] {
+        onUi = onUi && ui.IsUiThread();
+        {
+          std::lock_guard lock(mutex);
+          data[port].append(payload);
+          pieces[port].push_back(payload.size());
         }
-      } catch (...) {
-        link.Terminate();
-        --inHandler;
-        throw;
-      }
-      link.Terminate();
-      endedDisconnected = endedDisconnected && !link.Connected();
-      --inHandler;
-      ++ended;
+        done({true, nullptr});
+      });
     };
   }
 
-  // The server stops (joining its threads) before the fields its handler writes go.
+  // The server stops (ending its sessions) before the fields its handler writes go.
   void TearDown() override {
     server.TrySetActive(false);
     ui.Drain();
@@ -93,10 +83,11 @@ class TcpServerTest : public ::testing::Test {
 
   nettest::TLogRecorder log;
   TThreadUiDispatcher ui;
-  TTCPServerRQBaseIndy server{&ui};
+  TNetworkLoop loop;
+  TTcpServer server{loop};
   uint16_t port = 0;
-  std::atomic<int> calls{0}, ended{0}, inHandler{0}, maxInHandler{0};
-  std::atomic<bool> onUi{true}, endedDisconnected{true};
+  std::atomic<int> calls{0}, connected{0}, ended{0};
+  std::atomic<bool> onUi{true}, onLoop{true};
   std::mutex mutex;
   std::map<uint16_t, std::string> data;
   std::map<uint16_t, std::vector<size_t>> pieces;  // sizes of the payloads handed on
@@ -117,11 +108,30 @@ TEST_F(TcpServerTest, ClientSendsAndClosesDataDeliveredLinkTerminated) {
   }
   EXPECT_EQ(calls.load(), 1);
   EXPECT_TRUE(onUi.load());
-  EXPECT_TRUE(endedDisconnected.load());
+  EXPECT_TRUE(onLoop.load());
   EXPECT_TRUE(nettest::WaitFor([&] { return server.ClientCount() == 0; }));
 }
 
-TEST_F(TcpServerTest, BytesSentBeforeTheThreadRunsAreStillDelivered) {
+// The connection reads no further until the UI thread has taken its payload: what follows
+// comes as the next payload, in order.
+TEST_F(TcpServerTest, PayloadsOfOneConnectionComeInOrderOneAtATime) {
+  ASSERT_TRUE(server.TrySetActive(true));
+  auto s = Connect();
+  const uint16_t clientPort = s.local_endpoint().port();
+  std::promise<void> open;
+  ui.Post([f = open.get_future().share()] { f.wait(); });  // the UI thread is busy
+  asio::write(s, asio::buffer(std::string("first")));
+  ASSERT_TRUE(nettest::WaitFor([&] { return calls.load() == 1; }));
+  asio::write(s, asio::buffer(std::string("second")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(calls.load(), 1);  // not read while the first waits
+  open.set_value();
+  ASSERT_TRUE(nettest::WaitFor([&] { return DataFrom(s) == "firstsecond"; })) << DataFrom(s);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(pieces[clientPort], (std::vector<size_t>{5, 6}));
+}
+
+TEST_F(TcpServerTest, BytesSentBeforeTheSessionRunsAreStillDelivered) {
   ASSERT_TRUE(server.TrySetActive(true));
   ui.Post([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
   auto s = Connect();
@@ -191,12 +201,11 @@ TEST_F(TcpServerTest, TwoClientsServedInParallel) {
   ASSERT_TRUE(server.TrySetActive(true));
   auto a = Connect();
   auto b = Connect();
-  ASSERT_TRUE(nettest::WaitFor([&] { return inHandler.load() == 2; }));
+  ASSERT_TRUE(nettest::WaitFor([&] { return connected.load() == 2; }));
   EXPECT_EQ(server.ClientCount(), 2);
   asio::write(b, asio::buffer(std::string("from b")));
   asio::write(a, asio::buffer(std::string("from a")));
   ASSERT_TRUE(nettest::WaitFor([&] { return DataFrom(a) == "from a" && DataFrom(b) == "from b"; }));
-  EXPECT_EQ(maxInHandler.load(), 2);
   a.close();
   b.close();
   ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 2; }));
@@ -214,14 +223,14 @@ TEST_F(TcpServerTest, Ipv6Client) {
 TEST_F(TcpServerTest, SilentClientDoesNotHoldUpStop) {
   ASSERT_TRUE(server.TrySetActive(true));
   auto s = Connect();
-  ASSERT_TRUE(nettest::WaitFor([&] { return inHandler.load() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // a few 100 ms rounds
-  EXPECT_EQ(inHandler.load(), 1);                               // no idle time-out
+  ASSERT_TRUE(nettest::WaitFor([&] { return connected.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(ended.load(), 0);  // no idle time-out
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(server.TrySetActive(false));
   // Generous bound: this checks that stopping does not hang, not how fast it is.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
-  EXPECT_EQ(inHandler.load(), 0);
+  EXPECT_EQ(ended.load(), 1);
   // The client sees the connection closed.
   char c;
   boost::system::error_code ec;
@@ -232,7 +241,7 @@ TEST_F(TcpServerTest, SilentClientDoesNotHoldUpStop) {
 TEST_F(TcpServerTest, StopFromUiThreadWhileConnectionWaitsForIt) {
   ASSERT_TRUE(server.TrySetActive(true));
   auto s = Connect();
-  ASSERT_TRUE(nettest::WaitFor([&] { return inHandler.load() == 1; }));
+  ASSERT_TRUE(nettest::WaitFor([&] { return connected.load() == 1; }));
   std::atomic<bool> stopped{false};
   ui.Post([&] {
     asio::write(s, asio::buffer(std::string("pending")));
@@ -242,7 +251,7 @@ TEST_F(TcpServerTest, StopFromUiThreadWhileConnectionWaitsForIt) {
   });
   EXPECT_TRUE(nettest::WaitFor([&] { return stopped.load(); }, std::chrono::seconds(10)));
   EXPECT_FALSE(server.Active());
-  EXPECT_EQ(DataFrom(s), "");
+  EXPECT_TRUE(ClosedByServer(s));
 }
 
 TEST_F(TcpServerTest, PortChangeRefusedWhileActive) {
@@ -297,9 +306,13 @@ TEST_F(TcpServerTest, MisbehavingPeersNeitherCrashNorWedge) {
 }
 
 TEST_F(TcpServerTest, HandlerErrorIsLoggedAndConnectionClosed) {
-  server.OnServerThreadRun = [](TTcpServerClientBaseLinkRQ&) { throw ENetBase("handler broke"); };
+  server.OnPayload = [](std::string, const TNetIPAddress&,
+                        std::function<void(TTcpServer::TVerdict)> done) {
+    done({true, std::make_exception_ptr(ENetBase("handler broke"))});
+  };
   ASSERT_TRUE(server.TrySetActive(true));
   auto s = Connect();
+  asio::write(s, asio::buffer(std::string("x")));
   char c;
   boost::system::error_code ec;
   s.read_some(asio::buffer(&c, 1), ec);  // returns when the server closes
@@ -307,67 +320,16 @@ TEST_F(TcpServerTest, HandlerErrorIsLoggedAndConnectionClosed) {
   EXPECT_TRUE(nettest::WaitFor([&] { return log.Contains("THR2:ENetBase handler broke", 101); }));
 }
 
-TEST_F(TcpServerTest, LinkCountedReadsAndTimeouts) {
-  std::atomic<int> step{0};
-  std::string got;
-  int32_t timeoutErr = 0, closedErr = 0;
-  bool emptyAtOnce = false;
-  server.OnServerThreadRun = [&](TTcpServerClientBaseLinkRQ& link) {
-    auto t0 = std::chrono::steady_clock::now();
-    emptyAtOnce = link.ReadAvailableBytes().empty() &&
-                  std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(50);
-    step = 1;
-    TBytes b;
-    int64_t n = 0;
-    int32_t err = 0;
-    if (link.ReadBytesEx(5, b, n, err, 3000)) got.assign(b.begin(), b.end());
-    link.ReadBytesEx(100, b, n, timeoutErr, 50);  // only 5 more bytes come
-    step = 2;
-    link.ReadBytes(5, b, 50);
-    link.ReadBytesEx(1, b, n, closedErr, 3000);  // the peer closes meanwhile
-    step = 3;
-  };
-  ASSERT_TRUE(server.TrySetActive(true));
-  auto s = Connect();
-  ASSERT_TRUE(nettest::WaitFor([&] { return step.load() == 1; }));
-  asio::write(s, asio::buffer(std::string("HELLOWORLD")));
-  ASSERT_TRUE(nettest::WaitFor([&] { return step.load() == 2; }));
-  s.close();
-  ASSERT_TRUE(nettest::WaitFor([&] { return step.load() == 3; }));
-  EXPECT_TRUE(emptyAtOnce);
-  EXPECT_EQ(got, "HELLO");
-  EXPECT_EQ(timeoutErr, 802);
-  EXPECT_TRUE(closedErr == 138 || closedErr == 801) << closedErr;
-}
-
-TEST_F(TcpServerTest, AvailableFromAnotherThreadDoesNotTouchTheSocket) {
-  std::atomic<TTcpServerClientBaseLinkRQ*> current{nullptr};
-  std::atomic<bool> release{false};
-  int64_t ownThread = -1;
-  server.OnServerThreadRun = [&](TTcpServerClientBaseLinkRQ& link) {
-    current = &link;
-    nettest::WaitFor([&] { return release.load(); });
-    ownThread = link.AvailableToRead();
-    current = nullptr;
-  };
-  ASSERT_TRUE(server.TrySetActive(true));
-  auto s = Connect();
-  ASSERT_TRUE(nettest::WaitFor([&] { return current.load() != nullptr; }));
-  asio::write(s, asio::buffer(std::string("xyz")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(current.load()->AvailableToRead(), 0);  // from here only the buffer counts
-  release = true;
-  ASSERT_TRUE(nettest::WaitFor([&] { return current.load() == nullptr; }));
-  EXPECT_EQ(ownThread, 3);
-}
-
 TEST_F(TcpServerTest, HandlerMayStopItsOwnServer) {
   std::atomic<bool> stopResult{false};
-  server.OnServerThreadRun = [&](TTcpServerClientBaseLinkRQ&) {
-    stopResult = server.TrySetActive(false);
+  server.OnPayload = [&](std::string, const TNetIPAddress&,
+                         std::function<void(TTcpServer::TVerdict)> done) {
+    stopResult = server.TrySetActive(false);  // on the loop: must not wait for itself
+    done({true, nullptr});
   };
   ASSERT_TRUE(server.TrySetActive(true));
   auto s = Connect();
+  asio::write(s, asio::buffer(std::string("stop")));
   ASSERT_TRUE(nettest::WaitFor([&] { return stopResult.load(); }));
   EXPECT_FALSE(server.Active());
   EXPECT_TRUE(server.TrySetActive(true));
@@ -385,18 +347,18 @@ TEST_F(TcpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
     if (i % 10 == 0) {
       auto s = Connect();
       asio::write(s, asio::buffer(std::string("x")));
-      nettest::WaitFor([&] { return inHandler.load() == 1; });
+      nettest::WaitFor([&] { return server.ClientCount() == 1; });
     }
     ASSERT_TRUE(server.TrySetActive(false)) << i;
+    EXPECT_EQ(server.ClientCount(), 0);
   }
   EXPECT_TRUE(nettest::ThreadsAndFdsSettleTo(threads, fds));
-  EXPECT_EQ(inHandler.load(), 0);
 }
 
 // At the cap a new connection takes the place of the longest-idle one; a connection that
 // sent data lately is kept.
 TEST_F(TcpServerTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
-  server.ServerBase().SetIdleEvictionCap(4);
+  server.SetIdleEvictionCap(4);
   ASSERT_TRUE(server.TrySetActive(true));
   std::vector<tcp::socket> held;
   for (const char* a : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
@@ -422,7 +384,7 @@ TEST_F(TcpServerTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
 // One address holds at most half the slots: its own longest-idle connection makes room,
 // others' connections are untouched even below the cap.
 TEST_F(TcpServerTest, OnePeerHoldsAtMostHalfTheSlots) {
-  server.ServerBase().SetIdleEvictionCap(6);
+  server.SetIdleEvictionCap(6);
   ASSERT_TRUE(server.TrySetActive(true));
   auto other = ConnectFrom("127.0.0.2");
   std::vector<tcp::socket> mine;
@@ -441,7 +403,7 @@ TEST_F(TcpServerTest, OnePeerHoldsAtMostHalfTheSlots) {
 // Registers keep one connection open all day without sending: below the cap nothing is
 // closed for being idle.
 TEST_F(TcpServerTest, BelowTheCapIdleConnectionsStay) {
-  server.ServerBase().SetIdleEvictionCap(4);
+  server.SetIdleEvictionCap(4);
   ASSERT_TRUE(server.TrySetActive(true));
   auto a = ConnectFrom("127.0.0.1");
   auto b = ConnectFrom("127.0.0.2");
@@ -452,8 +414,9 @@ TEST_F(TcpServerTest, BelowTheCapIdleConnectionsStay) {
   EXPECT_EQ(server.ClientCount(), 3);
 }
 
-// A finished connection's thread and sockets go at once, not when the next one arrives.
-TEST_F(TcpServerTest, FinishedConnectionIsReapedAtOnce) {
+// Connections cost no thread, and a finished one's socket goes at once, not when the next
+// connection arrives.
+TEST_F(TcpServerTest, ConnectionsCostNoThreadAndAreFreedAtOnce) {
   ASSERT_TRUE(server.TrySetActive(true));
   Connect().close();  // the test's own socket layer opens its descriptors once
   ASSERT_TRUE(nettest::WaitFor([&] { return ended.load() == 1; }));
@@ -461,8 +424,10 @@ TEST_F(TcpServerTest, FinishedConnectionIsReapedAtOnce) {
   const int threads = nettest::ThreadCount();
   const int fds = nettest::OpenFdCount();
   {
-    auto s = Connect();
-    ASSERT_TRUE(nettest::WaitFor([&] { return nettest::ThreadCount() == threads + 1; }));
+    std::vector<tcp::socket> idle;
+    for (int i = 0; i < 50; ++i) idle.push_back(Connect());
+    ASSERT_TRUE(nettest::WaitFor([&] { return server.ClientCount() == 50; }));
+    EXPECT_EQ(nettest::ThreadCount(), threads);
   }
   EXPECT_TRUE(nettest::ThreadsAndFdsSettleTo(threads, fds));
 }
@@ -474,12 +439,12 @@ TEST_F(TcpServerTest, CapFitsTheOpenFileLimit) {
   struct rlimit low = old;
   low.rlim_cur = 512;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  server.ServerBase().SetIdleEvictionCap(100);
-  EXPECT_EQ(server.ServerBase().EffectiveEvictionCap(), 51);
-  server.ServerBase().SetIdleEvictionCap(20);
-  EXPECT_EQ(server.ServerBase().EffectiveEvictionCap(), 20);
-  server.ServerBase().SetIdleEvictionCap(0);
-  EXPECT_EQ(server.ServerBase().EffectiveEvictionCap(), 0);
+  server.SetIdleEvictionCap(1000);
+  EXPECT_EQ(server.EffectiveEvictionCap(), 128);
+  server.SetIdleEvictionCap(20);
+  EXPECT_EQ(server.EffectiveEvictionCap(), 20);
+  server.SetIdleEvictionCap(0);
+  EXPECT_EQ(server.EffectiveEvictionCap(), 0);
   setrlimit(RLIMIT_NOFILE, &old);
 }
 
