@@ -33,7 +33,7 @@ inline constexpr int kMaxMultiLinesCount = 50;
 inline constexpr const char* kDefaultServiceCodes = "417-263,417-268";
 // TCP connections held at once before the longest-idle one makes room for a new one; each
 // costs a thread and a few descriptors. A shop has a handful of registers.
-inline constexpr int kDefaultTcpMaxConnections = 100;
+inline constexpr int kDefaultTcpMaxConnections = 1000;
 inline constexpr int kMinTcpMaxConnections = 2;
 inline constexpr int kMaxTcpMaxConnections = 10000;
 

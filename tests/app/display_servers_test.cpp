@@ -15,6 +15,7 @@
 
 #include "app/display_controller.h"
 #include "common/test_support.h"
+#include "document/tavro_display_xml.h"
 #include "fake_display_view.h"
 #include "fake_measurer.h"
 #include "infra/text_util.h"
@@ -229,6 +230,32 @@ TEST_F(DisplayServersTest, StoppingWhileAPayloadWaitsInTheQueueDropsItAndReturns
   again.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
   asio::write(again, asio::buffer(std::string("AGAIN\r\nOK")));
   EXPECT_TRUE(WaitForDisplay("AGAIN\r\nOK"));
+}
+
+// A document of 300 KiB written at once over TCP arrives whole and is shown.
+TEST_F(DisplayServersTest, LargeDocumentInOneTcpWriteIsShown) {
+  uint16_t port = FreeTcpPort();
+  ui.RunSync([&] { ctl->Settings().TD_DataSecurityCode = "123-456"; });
+  ASSERT_TRUE(Restart(tdsmTCP, port));
+  TDisplayDocumentContent c;
+  c.AccessCode = "123-456";
+  c.Mode = tddmAll;
+  c.DisplayLines = {"BIG", "DOCUMENT"};
+  c.DisplayLineLen = 20;
+  c.ItemLineLen = 40;
+  for (int i = 0; c.ItemLines.size() < 5000; ++i)
+    c.ItemLines.push_back("Item " + std::to_string(i) + " padding to fill it");
+  const std::string doc = MakeDisplayDocument(c);
+  ASSERT_GT(doc.size(), 300u * 1024);
+  ASSERT_LT(doc.size(), 400u * 1024) << doc.size();
+  asio::io_context ioc;
+  tcp::socket s(ioc);
+  s.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  asio::write(s, asio::buffer(doc));
+  EXPECT_TRUE(WaitForDisplay("BIG\r\nDOCUMENT"));
+  std::string items;
+  ui.RunSync([&] { items = view.ItemsText; });
+  EXPECT_NE(items.find("Item 4999 padding"), std::string::npos);
 }
 
 struct THttpCase {
