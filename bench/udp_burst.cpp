@@ -35,7 +35,6 @@ int64_t NowNs() {
 // thread.
 class TTimingDispatcher : public TUiDispatcher {
  public:
-  void RunSync(std::function<void()> fn) override { fInner.RunSync(std::move(fn)); }
   void Post(std::function<void()> fn) override {
     const int64_t t0 = NowNs();
     fInner.Post([this, t0, fn = std::move(fn)] {

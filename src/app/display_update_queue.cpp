@@ -60,7 +60,7 @@ struct TDisplayUpdateQueue::TShared {
       Waiting.pop_front();
       QueuedBytes += e.Bytes;
       if (!e.Wait) {
-        ready.push_back({{}, 0, false, std::move(e.Done)});
+        ready.push_back({{}, 0, false, std::move(e.Done), {}});
         e.Done = nullptr;
       }
       Queue.push_back(std::move(e));
@@ -172,11 +172,11 @@ void TDisplayUpdateQueue::SubmitDecoded(TReceivedPayload payload, bool wait, TDo
       // fall through to Finish below
     } else if (s->Waiting.empty() && s->Room(bytes)) {
       s->QueuedBytes += bytes;
-      s->Queue.push_back({std::move(payload), bytes, wait, wait ? std::move(done) : nullptr});
+      s->Queue.push_back({std::move(payload), bytes, wait, wait ? std::move(done) : nullptr, {}});
       queuedNow = true;
       post = s->NeedDrain();
     } else {
-      s->Waiting.push_back({std::move(payload), bytes, wait, std::move(done)});
+      s->Waiting.push_back({std::move(payload), bytes, wait, std::move(done), {}});
       return;
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
-// The one way transports hand work to the user-interface thread, which owns all display
-// state. RunSync blocks the caller until the UI thread has run the function (called on the
-// UI thread itself it runs at once); Post queues it and returns.
+// How work reaches the user-interface thread, which owns all display state: Post queues a
+// function and returns. The servers never wait for that thread; they go through the payload
+// queue, which posts here.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -11,13 +11,12 @@
 class TUiDispatcher {
  public:
   virtual ~TUiDispatcher() = default;
-  virtual void RunSync(std::function<void()> fn) = 0;
   virtual void Post(std::function<void()> fn) = 0;
 };
 
 // A UI thread of its own, for tests and tools without a window: runs queued functions in
-// order on one worker thread. Exceptions thrown by a function reach the RunSync caller;
-// from Post they are dropped (a posted job has nobody to report to).
+// order on one worker thread. Exceptions thrown by a function reach the RunSync caller (a
+// test's way to look at the UI thread's state); from Post they are dropped.
 class TThreadUiDispatcher : public TUiDispatcher {
  public:
   TThreadUiDispatcher();
@@ -25,7 +24,7 @@ class TThreadUiDispatcher : public TUiDispatcher {
   TThreadUiDispatcher(const TThreadUiDispatcher&) = delete;
   TThreadUiDispatcher& operator=(const TThreadUiDispatcher&) = delete;
 
-  void RunSync(std::function<void()> fn) override;
+  void RunSync(std::function<void()> fn);
   void Post(std::function<void()> fn) override;
   bool IsUiThread() const { return std::this_thread::get_id() == fThread.get_id(); }
   // Waits until everything queued so far has run.

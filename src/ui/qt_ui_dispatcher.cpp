@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-#include <exception>
 
 #include "infra/app_log.h"
 
@@ -13,25 +12,6 @@ TQtUiDispatcher::~TQtUiDispatcher() = default;
 
 bool TQtUiDispatcher::IsUiThread() const {
   return QThread::currentThread() == fContext->thread();
-}
-
-void TQtUiDispatcher::RunSync(std::function<void()> fn) {
-  if (IsUiThread()) {
-    fn();
-    return;
-  }
-  std::exception_ptr error;
-  QMetaObject::invokeMethod(
-      fContext.get(),
-      [&fn, &error] {
-        try {
-          fn();
-        } catch (...) {
-          error = std::current_exception();  // handed back to the waiting caller
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  if (error) std::rethrow_exception(error);
 }
 
 void TQtUiDispatcher::Post(std::function<void()> fn) {

@@ -1,6 +1,5 @@
 #pragma once
-// The user-interface thread hand-over on Qt's event loop: RunSync is a blocking queued call
-// (run at once when already on the UI thread), Post a queued one.
+// The user-interface thread hand-over on Qt's event loop: Post is a queued call.
 #include <memory>
 
 #include "infra/ui_dispatcher.h"
@@ -12,7 +11,6 @@ class TQtUiDispatcher : public TUiDispatcher {
   // Create on the UI thread; jobs run in that thread's event loop.
   TQtUiDispatcher();
   ~TQtUiDispatcher() override;
-  void RunSync(std::function<void()> fn) override;
   void Post(std::function<void()> fn) override;
   bool IsUiThread() const;
 

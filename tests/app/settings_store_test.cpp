@@ -447,7 +447,7 @@ TEST_F(SettingsStoreTest, TcpMaxConnectionsReadClampedAndWrittenOnlyWhenChosen) 
   for (auto [text, expected] : {std::pair{"40", 40},
                                 {"0", kMinTcpMaxConnections},
                                 {"99999999", kMaxTcpMaxConnections},
-                                {"abc", 100}}) {
+                                {"abc", kDefaultTcpMaxConnections}}) {
     Write(std::string("[Settings]\r\nTcpMaxConnections=") + text + "\r\n");
     EXPECT_EQ(Load().TcpMaxConnections, expected) << text;
   }

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <boost/asio.hpp>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/display_servers.h"
 #include "common/test_support.h"
@@ -244,28 +246,28 @@ TEST(QtTextMeasurer, FittedBandTextFitsItsBox) {
   }
 }
 
-TEST(QtUiDispatcher, RunSyncRunsOnTheUiThreadAndPassesErrorsBack) {
+// Jobs posted from any thread run on the UI thread in order; one that throws is logged and
+// the next still runs.
+TEST(QtUiDispatcher, PostedJobsRunOnTheUiThreadInOrderPastAnError) {
   TQtUiDispatcher d;
   QThread* ui = QThread::currentThread();
-  QThread* ranOn = nullptr;
-  bool threw = false;
-  std::atomic<bool> done = false;  // read by the UI thread while the worker runs
+  std::vector<int> order;
+  bool allOnUi = true;
   std::thread worker([&] {
-    d.RunSync([&] { ranOn = QThread::currentThread(); });
-    try {
-      d.RunSync([] { throw std::runtime_error("x"); });
-    } catch (const std::runtime_error&) {
-      threw = true;
-    }
-    done = true;
+    d.Post([&] {
+      allOnUi = allOnUi && QThread::currentThread() == ui;
+      order.push_back(1);
+    });
+    d.Post([] { throw std::runtime_error("x"); });
+    d.Post([&] {
+      allOnUi = allOnUi && QThread::currentThread() == ui;
+      order.push_back(2);
+    });
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2000));
   worker.join();
-  EXPECT_EQ(ranOn, ui);
-  EXPECT_TRUE(threw);
-  int n = 0;
-  d.RunSync([&] { ++n; });  // on the UI thread: at once
-  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 2000));
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(allOnUi);
 }
 
 }  // namespace
