@@ -83,8 +83,11 @@ struct TTcpServer::TConnection {
   // True when the socket turns readable within `pause`.
   asio::awaitable<bool> Readable(std::chrono::milliseconds pause) {
     asio::steady_timer timer(co_await asio::this_coro::executor, pause);
-    auto r =
-        co_await (socket.async_wait(tcp::socket::wait_read, kTuple) || timer.async_wait(kTuple));
+    // Named, not temporaries of the co_await statement: g++ 12 destroys those twice.
+    auto readable = socket.async_wait(tcp::socket::wait_read, kTuple);
+    auto elapsed = timer.async_wait(kTuple);
+    auto first = std::move(readable) || std::move(elapsed);
+    auto r = co_await std::move(first);
     co_return r.index() == 0 && !std::get<0>(std::get<0>(r));
   }
 
@@ -306,7 +309,8 @@ void TTcpServer::Accepted(tcp::socket socket) {
         }
         if (!payload.empty()) {
           c->busy = true;
-          const TVerdict v = co_await AwaitCompletion<TVerdict>(
+          // Named, not temporaries of the co_await statement: g++ 12 destroys those twice.
+          std::function<void(std::function<void(TVerdict)>)> handOn =
               [this, &payload, &c](std::function<void(TVerdict)> done) {
                 {
                   std::unique_lock lock(c->pendingLock);
@@ -323,7 +327,9 @@ void TTcpServer::Accepted(tcp::socket socket) {
                   OnPayload(std::move(payload), c->remote, std::move(done));
                 else
                   done({true, nullptr});
-              });
+              };
+          auto taken = AwaitCompletion<TVerdict>(std::move(handOn));
+          const TVerdict v = co_await std::move(taken);
           c->busy = false;
           {
             std::lock_guard lock(c->pendingLock);
