@@ -13,7 +13,6 @@
 #include "infra/refusal_log_limiter.h"
 #include "infra/text_util.h"
 #include "infra/ui_dispatcher.h"
-#include "infra/ui_hand_over.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
 #include "net/network_loop.h"
@@ -65,9 +64,11 @@ struct TDisplayServers::TImpl {
   TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
       : Dispatcher(&dispatcher),
         Sink(sink),
-        UDP(&dispatcher),
+        UDP(Loop),
         TCP(&dispatcher),
-        Disc(&dispatcher) {}
+        Disc(Loop, [&sink](std::function<void()> job, std::function<void(bool)> done) {
+          sink.SubmitJob(std::move(job), std::move(done));
+        }) {}
   // Declared before the servers, so that they outlive every server thread using them.
   TUiDispatcher* Dispatcher;
   // The event loop the servers' sessions run on; outlives them.
@@ -79,13 +80,16 @@ struct TDisplayServers::TImpl {
   TTCPServerRQBaseIndy TCP;
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
-  // Serial input: every read is handed to the user-interface thread like a TCP read.
-  TUiHandOver SerialHandOver{Dispatcher};
+  // Serial input: every read goes to the user-interface thread through the queue, in turn
+  // with the network's payloads, and the port is read on once it was taken.
   TPayloadProc OnSerial;
-  TSerialPortReader Serial{[this](std::string_view bytes) {
-    std::string data(bytes);
-    if (OnSerial) SerialHandOver.Run([this, &data] { OnSerial(data); });
-  }};
+  TSerialPortReader Serial{Loop, [this](std::string_view bytes, std::function<void()> done) {
+                             Sink.SubmitJob(
+                                 [this, data = std::string(bytes)] {
+                                   if (OnSerial) OnSerial(data);
+                                 },
+                                 [done = std::move(done)](bool) { done(); });
+                           }};
 
   // Data of another protocol (an HTTPS or HTTP client pointed at a UDP or TCP display):
   // logged with the sender and a hint, never shown to the customer.
@@ -98,12 +102,15 @@ struct TDisplayServers::TImpl {
     return true;
   }
 
-  // UDPDataAvailable: in the listener thread, which queues the decoded datagram and reads
-  // on (it waits only while the queue is full).
-  void UDPDataAvailable(const TBytes& data, const std::string& peer) {
+  // UDPDataAvailable: on the network loop, which queues the decoded datagram and reads on
+  // once it is queued (later only while the queue is full).
+  void UDPDataAvailable(const TBytes& data, const std::string& peer, std::function<void()> done) {
     std::string_view payload(reinterpret_cast<const char*>(data.data()), data.size());
-    if (IgnoredAsForeign(payload, peer, tdsmUDP)) return;
-    ReceiveAndWait(Sink, payload, false);
+    if (IgnoredAsForeign(payload, peer, tdsmUDP)) {
+      done();
+      return;
+    }
+    Sink.Submit(payload, false, [done = std::move(done)](TPayloadSink::TResult) { done(); });
   }
 
   // TCPServerThreadRun: in the connection's thread until the client goes; every read is one
@@ -157,11 +164,11 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   TImpl& d = *fImpl;
   // UDP server.
   d.UDP.SetPortInt(kDefaultServerPort);
-  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ& sender) {
-    d.UDPDataAvailable(data, sender.ConnectionInfo().fRemoteIP.IP);
+  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ& sender,
+                                     std::function<void()> done) {
+    d.UDPDataAvailable(data, sender.ConnectionInfo().fRemoteIP.IP, std::move(done));
   };
   d.UDP.SetServerBufferSize(kUdpReceiveBufferSize);
-  d.UDP.ThreadedEvent = true;  // decoded in the listener thread (TPayloadSink)
   // TCP server.
   d.TCP.SetPortInt(kDefaultServerPort);
   d.TCP.OnServerThreadRun = [&d](TTcpServerClientBaseLinkRQ& link) { d.TCPServerThreadRun(link); };
@@ -192,11 +199,10 @@ void TDisplayServers::StopAll() {
   fImpl->UDP.TrySetActive(false);
   fImpl->TCP.TrySetActive(false);
   fImpl->HTTP.TrySetSCServerActive(false);
-  fImpl->Sink.Resume();
+  // Before Resume: the responder and the serial reader wait for the queue too.
   fImpl->Disc.Stop();
-  fImpl->SerialHandOver.Abort();
   fImpl->Serial.Stop();
-  fImpl->SerialHandOver.Reset();
+  fImpl->Sink.Resume();
 }
 
 void TDisplayServers::SetSerialSink(TPayloadProc onSerial) {
