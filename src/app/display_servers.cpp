@@ -83,13 +83,21 @@ struct TDisplayServers::TImpl {
   // Serial input: every read goes to the user-interface thread through the queue, in turn
   // with the network's payloads, and the port is read on once it was taken.
   TPayloadProc OnSerial;
+  std::string SerialPort;  // user-interface thread, for the log line of a read that failed
   TSerialPortReader Serial{Loop, [this](std::string_view bytes, std::function<void()> done) {
                              Sink.SubmitJob(
-                                 [this, data = std::string(bytes)] {
-                                   if (OnSerial) OnSerial(data);
-                                 },
+                                 [this, data = std::string(bytes)] { OnSerialRead(data); },
                                  [done = std::move(done)](bool) { done(); });
                            }};
+  void OnSerialRead(const std::string& data) {
+    if (!OnSerial) return;
+    try {
+      OnSerial(data);
+    } catch (const std::exception& e) {
+      // Bad data must not end the reader; the next read goes on.
+      AppLogException(e, "Serial port " + SerialPort, 0);
+    }
+  }
 
   // Data of another protocol (an HTTPS or HTTP client pointed at a UDP or TCP display):
   // logged with the sender and a hint, never shown to the customer.
@@ -251,6 +259,7 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
                                       TMessageBoxService& messages) {
   TImpl& d = *fImpl;
   StopAll();
+  d.SerialPort = settings.Pole.Serial.Port;
   d.Serial.Start(settings.Pole.Serial);  // beside the network server, whatever becomes of it
   if (!IsValidPort(settings.TD_ServerPort)) {
     messages.ShowErrorMessage("Nelze aktivovat server na portu " +
