@@ -35,7 +35,8 @@ class TDiscoveryServer : public TDiscoveryBase {
   explicit TDiscoveryServer(TNetworkLoop& loop, TUiJobSubmit uiJobs = {});
   ~TDiscoveryServer() override;
 
-  // Read when a request is handled (on the user-interface thread); set them there too.
+  // Read when a request is handled: on the user-interface thread, so set them there too
+  // (without uiJobs on the loop: set them while stopped).
   uint16_t DiscoveryPort = 0;
   std::string DiscoveryId;
   TServerListenMode ServerModeReturned = slmUnknown;
