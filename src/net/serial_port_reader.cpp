@@ -79,7 +79,7 @@ class TSerialRun : public std::enable_shared_from_this<TSerialRun> {
         fOnData(onData),
         fOnReport(onReport),
         fOpen(open),
-        fStrand(asio::make_strand(loop.Executor())),
+        fStrand(asio::make_strand(loop.Context().get_executor())),
         fPort(fStrand),
         fTimer(fStrand) {}
 
@@ -212,7 +212,8 @@ class TSerialRun : public std::enable_shared_from_this<TSerialRun> {
   const TSerialPortReader::TDataProc& fOnData;
   const TSerialPortReader::TReportProc& fOnReport;
   std::atomic<bool>& fOpen;
-  asio::strand<asio::any_io_executor> fStrand;
+  // See TUdpListener::TStrand.
+  asio::strand<asio::io_context::executor_type> fStrand;
   asio::serial_port fPort;
   asio::steady_timer fTimer;
   TStoppableWait fWait;

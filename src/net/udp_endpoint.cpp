@@ -11,7 +11,7 @@ TUdpEndpointRQ::~TUdpEndpointRQ() {
 }
 
 TUdpListener::TStrand TUdpEndpointRQ::NewStrand() {
-  return boost::asio::make_strand(fLoop.Executor());
+  return boost::asio::make_strand(fLoop.Context().get_executor());
 }
 
 bool TUdpEndpointRQ::SetActiveEx(bool aValue, bool aException) {

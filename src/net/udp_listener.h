@@ -7,6 +7,7 @@
 #include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/strand.hpp>
 #include <condition_variable>
@@ -21,7 +22,10 @@
 
 class TUdpListener : public std::enable_shared_from_this<TUdpListener> {
  public:
-  using TStrand = boost::asio::strand<boost::asio::any_io_executor>;
+  // Over the io_context's own executor, not any_io_executor: it then fits inside the
+  // coroutines' type-erased executor without a shared, fence-counted copy, which the thread
+  // sanitizer cannot follow.
+  using TStrand = boost::asio::strand<boost::asio::io_context::executor_type>;
   // Runs on the listener's strand; `data` and `from` are valid until it has finished.
   using TOnDatagram = std::function<boost::asio::awaitable<void>(
       TUdpListener& listener, std::span<const uint8_t> data,
