@@ -1,6 +1,7 @@
 // Burst of 10,000 datagrams sent back to back over loopback.
-// 1. To the UDP server alone, delivered on a UI thread of its own: how many arrived, the
-//    median hand-over latency (listener thread to UI thread) and from send to handler.
+// 1. To the UDP server alone, each datagram handed to a UI thread of its own: how many
+//    arrived, the median hand-over latency (network loop to UI thread) and from send to
+//    handler.
 // 2. To the real window (offscreen) as pole texts: how long after the last send the last
 //    text has been painted on the display band, and how many datagrams the kernel dropped.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "infra/ui_dispatcher.h"
+#include "net/network_loop.h"
 #include "net/udp_server.h"
 #include "window_bench.h"
 
@@ -127,7 +129,8 @@ static int RunServerBurst() {
   constexpr int kCount = 10000;
   constexpr size_t kSize = 100;
   TTimingDispatcher ui;
-  TUDPServerRQ server(&ui);
+  TNetworkLoop loop;
+  TUDPServerRQ server(loop);
   server.DisableLogEvents();
   server.SetServerBufferSize(66760);
   server.SetPortInt(benchwin::FreeUdpPort());
@@ -136,7 +139,7 @@ static int RunServerBurst() {
   endToEnd.reserve(kCount);
   int outOfOrder = 0;
   int64_t lastSeq = -1;
-  server.OnServerDataAvailable = [&](const TBytes& data, TUDPServerClientLinkRQ&) {
+  auto record = [&](const TBytes& data) {  // UI thread
     if (data.size() != kSize) return;
     int64_t sent = 0, seq = 0;
     std::memcpy(&sent, data.data(), sizeof sent);
@@ -145,6 +148,14 @@ static int RunServerBurst() {
     if (seq < lastSeq) ++outOfOrder;
     lastSeq = seq;
     ++arrived;
+  };
+  // Each datagram is handed to the UI thread and the socket read on once it ran there.
+  server.OnServerDataAvailable = [&](const TBytes& data, TUDPServerClientLinkRQ&,
+                                     std::function<void()> done) {
+    ui.Post([&record, data, done = std::move(done)] {
+      record(data);
+      done();
+    });
   };
   if (!server.TrySetActive(true)) {
     std::fprintf(stderr, "server did not start\n");
@@ -186,7 +197,7 @@ static int RunServerBurst() {
               std::chrono::duration<double, std::milli>(sendTime).count());
   std::printf("  until last delivered:    %.1f ms\n",
               std::chrono::duration<double, std::milli>(total).count());
-  std::printf("  median hand-over (listener -> UI thread): %.4f ms\n", MedianMs(waits));
+  std::printf("  median hand-over (loop -> UI thread):     %.4f ms\n", MedianMs(waits));
   std::printf("  median send -> handler (incl. queueing):   %.4f ms\n", MedianMs(endToEnd));
   benchwin::PrintBench("udp_burst_server_arrived", arrived.load(), "datagrams");
   benchwin::PrintBench("udp_burst_server_last_delivered",

@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "net/discovery_server.h"
+#include "net/network_loop.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The reply carries the host name: a fixed one keeps runs repeatable.
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static TDiscoveryServer server(nullptr);  // never started: no socket, no thread
+  static TNetworkLoop loop(1);
+  static TDiscoveryServer server(loop);  // never started: no socket
   server.DiscoveryId = (data[0] & 1) ? "tavrodisplay" : "pokladna\xc4\x8d\n1";
   server.ServerModeReturned = static_cast<TServerListenMode>((data[0] >> 1) & 3);
   server.ServerPortReturned = (data[0] & 8) ? 9110 : 0;

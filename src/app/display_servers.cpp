@@ -13,7 +13,6 @@
 #include "infra/refusal_log_limiter.h"
 #include "infra/text_util.h"
 #include "infra/ui_dispatcher.h"
-#include "infra/ui_hand_over.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
 #include "net/network_loop.h"
@@ -63,7 +62,13 @@ bool ReceiveAndWait(TPayloadSink& sink, std::string_view payload, bool wait) {
 
 struct TDisplayServers::TImpl {
   TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
-      : Dispatcher(&dispatcher), Sink(sink), UDP(&dispatcher), TCP(Loop), Disc(&dispatcher) {}
+      : Dispatcher(&dispatcher),
+        Sink(sink),
+        UDP(Loop),
+        TCP(Loop),
+        Disc(Loop, [&sink](std::function<void()> job, std::function<void(bool)> done) {
+          sink.SubmitJob(std::move(job), std::move(done));
+        }) {}
   // Declared before the servers, so that they outlive every server thread using them.
   TUiDispatcher* Dispatcher;
   // The event loop the servers' sessions run on; outlives them.
@@ -75,13 +80,24 @@ struct TDisplayServers::TImpl {
   TTcpServer TCP;
   TSCServerHTTP HTTP;
   TDiscoveryServer Disc;
-  // Serial input: every read is handed to the user-interface thread like a TCP read.
-  TUiHandOver SerialHandOver{Dispatcher};
+  // Serial input: every read goes to the user-interface thread through the queue, in turn
+  // with the network's payloads, and the port is read on once it was taken.
   TPayloadProc OnSerial;
-  TSerialPortReader Serial{[this](std::string_view bytes) {
-    std::string data(bytes);
-    if (OnSerial) SerialHandOver.Run([this, &data] { OnSerial(data); });
-  }};
+  std::string SerialPort;  // user-interface thread, for the log line of a read that failed
+  TSerialPortReader Serial{Loop, [this](std::string_view bytes, std::function<void()> done) {
+                             Sink.SubmitJob(
+                                 [this, data = std::string(bytes)] { OnSerialRead(data); },
+                                 [done = std::move(done)](bool) { done(); });
+                           }};
+  void OnSerialRead(const std::string& data) {
+    if (!OnSerial) return;
+    try {
+      OnSerial(data);
+    } catch (const std::exception& e) {
+      // Bad data must not end the reader; the next read goes on.
+      AppLogException(e, "Serial port " + SerialPort, 0);
+    }
+  }
 
   // Data of another protocol (an HTTPS or HTTP client pointed at a UDP or TCP display):
   // logged with the sender and a hint, never shown to the customer.
@@ -94,12 +110,15 @@ struct TDisplayServers::TImpl {
     return true;
   }
 
-  // UDPDataAvailable: in the listener thread, which queues the decoded datagram and reads
-  // on (it waits only while the queue is full).
-  void UDPDataAvailable(const TBytes& data, const std::string& peer) {
+  // UDPDataAvailable: on the network loop, which queues the decoded datagram and reads on
+  // once it is queued (later only while the queue is full).
+  void UDPDataAvailable(const TBytes& data, const std::string& peer, std::function<void()> done) {
     std::string_view payload(reinterpret_cast<const char*>(data.data()), data.size());
-    if (IgnoredAsForeign(payload, peer, tdsmUDP)) return;
-    ReceiveAndWait(Sink, payload, false);
+    if (IgnoredAsForeign(payload, peer, tdsmUDP)) {
+      done();
+      return;
+    }
+    Sink.Submit(payload, false, [done = std::move(done)](TPayloadSink::TResult) { done(); });
   }
 
   // A TCP payload: everything the connection had sent when it was read. The connection reads
@@ -147,11 +166,11 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   TImpl& d = *fImpl;
   // UDP server.
   d.UDP.SetPortInt(kDefaultServerPort);
-  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ& sender) {
-    d.UDPDataAvailable(data, sender.ConnectionInfo().fRemoteIP.IP);
+  d.UDP.OnServerDataAvailable = [&d](const TBytes& data, TUDPServerClientLinkRQ& sender,
+                                     std::function<void()> done) {
+    d.UDPDataAvailable(data, sender.ConnectionInfo().fRemoteIP.IP, std::move(done));
   };
   d.UDP.SetServerBufferSize(kUdpReceiveBufferSize);
-  d.UDP.ThreadedEvent = true;  // decoded in the listener thread (TPayloadSink)
   // TCP server.
   d.TCP.SetPortInt(kDefaultServerPort);
   d.TCP.OnPayload = [&d](std::string payload, const TNetIPAddress& remote,
@@ -185,11 +204,10 @@ void TDisplayServers::StopAll() {
   fImpl->UDP.TrySetActive(false);
   fImpl->TCP.TrySetActive(false);
   fImpl->HTTP.TrySetSCServerActive(false);
-  fImpl->Sink.Resume();
+  // Before Resume: the responder and the serial reader wait for the queue too.
   fImpl->Disc.Stop();
-  fImpl->SerialHandOver.Abort();
   fImpl->Serial.Stop();
-  fImpl->SerialHandOver.Reset();
+  fImpl->Sink.Resume();
 }
 
 void TDisplayServers::SetSerialSink(TPayloadProc onSerial) {
@@ -238,6 +256,7 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
                                       TMessageBoxService& messages) {
   TImpl& d = *fImpl;
   StopAll();
+  d.SerialPort = settings.Pole.Serial.Port;
   d.Serial.Start(settings.Pole.Serial);  // beside the network server, whatever becomes of it
   if (!IsValidPort(settings.TD_ServerPort)) {
     messages.ShowErrorMessage("Nelze aktivovat server na portu " +

@@ -20,6 +20,9 @@ class TPayloadSink {
   // otherwise once it is queued (at once while the queue has room, later when it is full,
   // so that a burst is slowed down, not dropped, and memory stays bounded).
   virtual void Submit(std::string_view payload, bool wait, TDone done) = 0;
+  // A job for the user-interface thread, run in turn with the payloads; `done(ran)` follows
+  // from any thread (see TUiJobSubmit). Dropped like a payload while abandoned.
+  virtual void SubmitJob(std::function<void()> job, std::function<void(bool ran)> done) = 0;
   // The servers stop (user-interface thread): payloads not yet applied are dropped and
   // every `done` outstanding is called with Applied false; later calls are refused until
   // Resume.

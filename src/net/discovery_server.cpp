@@ -64,15 +64,15 @@ std::string LongControlEscapes(const std::string& json) {
 }
 }  // namespace
 
-TDiscoveryServer::TDiscoveryServer(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {}
-
-TDiscoveryServer::~TDiscoveryServer() {
-  ShutDown();
+TDiscoveryServer::TDiscoveryServer(TNetworkLoop& loop, TUiJobSubmit uiJobs)
+    : TDiscoveryBase(loop), fUiJobs(std::move(uiJobs)) {
+  fReplyMaker->Server = this;
 }
 
-bool TDiscoveryServer::QueryActive() {
-  std::lock_guard lock(fLock);
-  return fUDP && fUDP->IsOpen();
+TDiscoveryServer::~TDiscoveryServer() {
+  StopAndWait();
+  std::lock_guard lock(fReplyMaker->Lock);
+  fReplyMaker->Server = nullptr;
 }
 
 void TDiscoveryServer::ApplyActive(bool value, bool raiseErrors) {
@@ -80,7 +80,7 @@ void TDiscoveryServer::ApplyActive(bool value, bool raiseErrors) {
     if (value)
       Listen();
     else
-      StopListening();
+      StopListeners();
   } catch (const std::exception& e) {
     if (raiseErrors) throw;
     LogError("DSSA", e, kErrIO);
@@ -89,53 +89,57 @@ void TDiscoveryServer::ApplyActive(bool value, bool raiseErrors) {
 
 void TDiscoveryServer::Listen() {
   if (!IsValidPort(DiscoveryPort)) throw ENetBase("Discovery port not defined");
-  auto listener = std::make_unique<TUdpListener>(
-      udp::endpoint(asio::ip::address_v4::any(), DiscoveryPort), kReceiveBufferSize, 0);
+  auto listener = std::make_shared<TUdpListener>(
+      NewStrand(), udp::endpoint(asio::ip::address_v4::any(), DiscoveryPort), kReceiveBufferSize,
+      0);
   listener->Open();
-  fHandOver.Reset();
-  listener->Start(
-      [this](TUdpListener& l, const uint8_t* data, size_t size, const udp::endpoint& from) {
-        TWorkerScope scope(*this);
-        // Before the hand-over: a flood must neither be answered nor keep the UI thread busy.
-        const std::string source = from.address().to_string();
-        if (!fLimiter.Admit(source, KnownPeers && KnownPeers->IsKnown(source))) {
-          ++fRateLimited;
-          return;
-        }
-        std::string datagram(reinterpret_cast<const char*>(data), size);
-        try {
-          fHandOver.Run([&] {
-            std::string reply = ProcessRequest(datagram);
-            if (reply.empty()) return;
-            if (DiscoveryBaseOpts.Has(dboLogPackets)) {
-              auto local = l.LocalEndpoint();
-              Log(0, "Sending From " + local.address().to_string() + ":" +
-                         std::to_string(local.port()) + " To " + from.address().to_string() + ":" +
-                         std::to_string(from.port()) + " " + reply);
-            }
-            boost::system::error_code ec;
-            l.SendTo(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), from, ec);
-            // A reply that cannot be sent is dropped; the sender retries.
-          });
-        } catch (const std::exception& e) {
-          LogError("DSRQ", e, 0);
-        }
-      },
-      nullptr);  // unreadable datagrams (too long) are dropped without a word
-  std::lock_guard lock(fLock);
-  fUDP = std::move(listener);
+  listener->Start([this](TUdpListener& l, std::span<const uint8_t> data,
+                         const udp::endpoint& from) { return Answer(l, data, from); },
+                  nullptr);  // unreadable datagrams (too long) are dropped without a word
+  SetListeners({std::move(listener)});
 }
 
-void TDiscoveryServer::StopListening() {
-  std::shared_ptr<TUdpListener> listener;
-  {
-    std::lock_guard lock(fLock);
-    listener = std::move(fUDP);
+asio::awaitable<void> TDiscoveryServer::Answer(TUdpListener& l, std::span<const uint8_t> data,
+                                               udp::endpoint from) {
+  // Before the user-interface thread: a flood must neither be answered nor keep it busy.
+  const std::string source = from.address().to_string();
+  if (!fLimiter.Admit(source, KnownPeers && KnownPeers->IsKnown(source))) {
+    ++fRateLimited;
+    co_return;
   }
-  fHandOver.Abort();
-  if (!listener) return;
-  listener->RequestStop();
-  JoinWorker(listener->ThreadId(), [listener] { listener->Join(); });
+  std::string datagram(reinterpret_cast<const char*>(data.data()), data.size());
+  std::string reply;
+  if (!fUiJobs) {
+    reply = ProcessRequest(datagram);
+  } else {
+    // The reply is made on the user-interface thread, which owns the mode and port it names;
+    // the coroutine waits without holding a loop thread.
+    auto made = std::make_shared<std::string>();
+    auto maker = fReplyMaker;
+    // Named, not a temporary of the co_await statement: g++ 12 destroys those twice.
+    std::function<void(std::function<void(bool)>)> ask = [&](std::function<void(bool)> complete) {
+      fUiJobs(
+          [maker, made, datagram = std::move(datagram)] {
+            std::lock_guard lock(maker->Lock);
+            if (maker->Server) *made = maker->Server->ProcessRequest(datagram);
+          },
+          std::move(complete));
+    };
+    auto answered = l.Await<bool>(std::move(ask));
+    const bool ran = co_await std::move(answered);
+    if (!ran) co_return;  // stopping
+    reply = std::move(*made);
+  }
+  if (reply.empty()) co_return;
+  if (DiscoveryBaseOpts.Has(dboLogPackets)) {
+    auto local = l.LocalEndpoint();
+    Log(0, "Sending From " + local.address().to_string() + ":" + std::to_string(local.port()) +
+               " To " + from.address().to_string() + ":" + std::to_string(from.port()) + " " +
+               reply);
+  }
+  boost::system::error_code ec;
+  l.SendTo(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), from, ec);
+  // A reply that cannot be sent is dropped; the sender retries.
 }
 
 std::string TDiscoveryServer::HostName() {

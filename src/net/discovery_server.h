@@ -8,13 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "infra/ui_dispatcher.h"
-#include "infra/ui_hand_over.h"
+#include "infra/ui_job.h"
 #include "net/discovery_rate_limiter.h"
-#include "net/endpoint_base.h"
 #include "net/known_peers.h"
-
-class TUdpListener;
+#include "net/udp_endpoint.h"
 
 enum class TServerListenMode { slmUnknown = 0, slmTCP = 1, slmUDP = 2, slmHTTP = 3 };
 using enum TServerListenMode;
@@ -23,8 +20,9 @@ enum class TDiscoveryBaseOpt { dboLogPackets };
 using enum TDiscoveryBaseOpt;
 using TDiscoveryBaseOpts = TEnumSet<TDiscoveryBaseOpt>;
 
-class TDiscoveryBase : public TNetServerBaseRQ {
+class TDiscoveryBase : public TUdpEndpointRQ {
  public:
+  using TUdpEndpointRQ::TUdpEndpointRQ;
   TDiscoveryBaseOpts DiscoveryBaseOpts;
 };
 
@@ -32,11 +30,13 @@ class TDiscoveryServer : public TDiscoveryBase {
  public:
   static constexpr size_t kReceiveBufferSize = 8192;
 
-  // dispatcher: the user-interface thread requests are handled on (null: listener thread).
-  explicit TDiscoveryServer(TUiDispatcher* dispatcher);
+  // Listens on `loop`. uiJobs: how a request reaches the user-interface thread, which owns
+  // the fields the reply is made of (empty: handled on the loop, for tools and tests).
+  explicit TDiscoveryServer(TNetworkLoop& loop, TUiJobSubmit uiJobs = {});
   ~TDiscoveryServer() override;
 
-  // Read when a request is handled (on the user-interface thread); set them there too.
+  // Read when a request is handled: on the user-interface thread, so set them there too
+  // (without uiJobs on the loop: set them while stopped).
   uint16_t DiscoveryPort = 0;
   std::string DiscoveryId;
   TServerListenMode ServerModeReturned = slmUnknown;
@@ -60,15 +60,21 @@ class TDiscoveryServer : public TDiscoveryBase {
  protected:
   void PrepareBindings(bool) override {}
   void ApplyActive(bool value, bool raiseErrors) override;
-  bool QueryActive() override;
 
  private:
-  void Listen();
-  void StopListening();
+  // Who may still make a reply: a job left in the user-interface queue after the responder
+  // is gone finds nothing to ask.
+  struct TReplyMaker {
+    std::mutex Lock;
+    const TDiscoveryServer* Server = nullptr;
+  };
 
-  TUiHandOver fHandOver;
+  void Listen();
+  boost::asio::awaitable<void> Answer(TUdpListener& listener, std::span<const uint8_t> data,
+                                      boost::asio::ip::udp::endpoint from);
+
+  TUiJobSubmit fUiJobs;
+  std::shared_ptr<TReplyMaker> fReplyMaker = std::make_shared<TReplyMaker>();
   TDiscoveryRateLimiter fLimiter;
   std::atomic<uint64_t> fRateLimited{0};
-  std::mutex fLock;
-  std::unique_ptr<TUdpListener> fUDP;
 };

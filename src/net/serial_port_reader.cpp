@@ -2,14 +2,21 @@
 
 #include <array>
 #include <atomic>
-#include <boost/asio/io_context.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/serial_port.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 #include "infra/app_log.h"
+#include "net/network_loop.h"
+#include "net/stoppable_wait.h"
 
 namespace asio = boost::asio;
 
@@ -58,84 +65,194 @@ void ReportSerialToLogAndStderr(const std::string& text) {
   std::fflush(stderr);
 }
 
-struct TSerialPortReader::TImpl {
-  TDataProc OnData;
-  TReportProc OnReport;
-  std::chrono::milliseconds Retry = kSerialRetryInterval;
-  TSerialPortOptions Options;
-  std::unique_ptr<asio::io_context> Io;
-  std::unique_ptr<asio::serial_port> Port;
-  std::unique_ptr<asio::steady_timer> Timer;
-  std::thread Thread;
-  std::atomic<bool> Open{false};
-  bool FailureReported = false;  // reader thread only: one report per outage
-  std::array<char, 1024> Buffer{};
+namespace {
 
+// One run of the reader, from Start to Stop: the port, its retry timer and the coroutine
+// that reads. Kept alive by the coroutine until it has ended.
+class TSerialRun : public std::enable_shared_from_this<TSerialRun> {
+ public:
+  TSerialRun(TNetworkLoop& loop, const TSerialPortOptions& options, std::chrono::milliseconds retry,
+             const TSerialPortReader::TDataProc& onData,
+             const TSerialPortReader::TReportProc& onReport, std::atomic<bool>& open)
+      : fOptions(options),
+        fRetry(retry),
+        fOnData(onData),
+        fOnReport(onReport),
+        fOpen(open),
+        fStrand(asio::make_strand(loop.Context().get_executor())),
+        fPort(fStrand),
+        fTimer(fStrand) {}
+
+  void Start() {
+    auto self = shared_from_this();
+    asio::co_spawn(fStrand, Run(), [self](const std::exception_ptr& e) {
+      if (e) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+          // Only a failing report can get here; the port is given up until the next start.
+          AppLogException(ex, "Serial port " + self->fOptions.Port, 0);
+        } catch (...) {
+          AppLog(nullptr, 0, "Serial port " + self->fOptions.Port + ": unknown error");
+        }
+      }
+      self->MarkEnded();
+    });
+  }
+
+  // Any thread, never waits.
+  void RequestStop() {
+    fStop = true;
+    fWait.Stop();
+    if (fStrand.running_in_this_thread()) {
+      Close();
+      return;
+    }
+    asio::post(fStrand, [self = shared_from_this()] { self->Close(); });
+  }
+
+  void WaitEnded() {
+    std::unique_lock lock(fEndLock);
+    fEndCv.wait(lock, [this] { return fEnded; });
+  }
+  bool Ended() {
+    std::lock_guard lock(fEndLock);
+    return fEnded;
+  }
+
+ private:
   void Report(const std::string& what) {
-    std::string text = "Serial port " + Options.Port + ": " + what;
-    if (OnReport)
-      OnReport(text);
+    std::string text = "Serial port " + fOptions.Port + ": " + what;
+    if (fOnReport)
+      fOnReport(text);
     else
       ReportSerialToLogAndStderr(text);
   }
 
-  void TryOpen() {
+  void Close() {
+    boost::system::error_code ignored;
+    fPort.close(ignored);
+    fTimer.cancel();
+  }
+
+  void MarkEnded() {
+    {
+      std::lock_guard lock(fEndLock);
+      fEnded = true;
+    }
+    fEndCv.notify_all();
+  }
+
+  bool TryOpen() {
     boost::system::error_code ec;
-    Port = std::make_unique<asio::serial_port>(*Io);
-    Port->open(Options.Port, ec);
-    if (!ec) ApplyOptions(*Port, Options, ec);
+    fPort.open(fOptions.Port, ec);
+    if (!ec) ApplyOptions(fPort, fOptions, ec);
     if (ec) {
       boost::system::error_code ignored;
-      Port->close(ignored);
-      if (!FailureReported) {
-        FailureReported = true;
+      fPort.close(ignored);
+      if (!fFailureReported) {
+        fFailureReported = true;
         Report("cannot open (" + ec.message() + "), trying again every " +
-               std::to_string((Retry.count() + 999) / 1000) + " s");
+               std::to_string((fRetry.count() + 999) / 1000) + " s");
       }
-      ScheduleRetry();
-      return;
+      return false;
     }
-    FailureReported = false;
-    Open = true;
-    Report("open, " + OptionsText(Options));
-    Read();
+    fFailureReported = false;
+    fOpen = true;
+    Report("open, " + OptionsText(fOptions));
+    return true;
   }
 
-  void ScheduleRetry() {
-    Timer->expires_after(Retry);
-    Timer->async_wait([this](const boost::system::error_code& ec) {
-      if (!ec) TryOpen();
-    });
+  asio::awaitable<void> Run() {
+    std::array<char, 1024> buffer{};
+    while (!fStop) {
+      if (!fPort.is_open() && !TryOpen()) {
+        fTimer.expires_after(fRetry);
+        co_await fTimer.async_wait(asio::as_tuple(asio::use_awaitable));
+        continue;
+      }
+      auto [ec, n] =
+          co_await fPort.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
+      if (fStop) break;
+      if (!ec) {
+        if (n > 0) co_await Deliver(std::string_view(buffer.data(), n));
+        continue;
+      }
+      // End of file or an I/O error: the adapter went away. Wait for it to come back.
+      boost::system::error_code ignored;
+      fPort.close(ignored);
+      fOpen = false;
+      Report("closed (" + ec.message() + "), waiting for it to come back");
+      fFailureReported = true;
+      fTimer.expires_after(fRetry);
+      co_await fTimer.async_wait(asio::as_tuple(asio::use_awaitable));
+    }
+    boost::system::error_code ignored;
+    fPort.close(ignored);
+    fOpen = false;
   }
 
-  void Read() {
-    Port->async_read_some(asio::buffer(Buffer),
-                          [this](const boost::system::error_code& ec, size_t n) {
-                            if (ec == asio::error::operation_aborted) return;  // stopping
-                            if (!ec) {
-                              try {
-                                if (n > 0) OnData(std::string_view(Buffer.data(), n));
-                              } catch (const std::exception& e) {
-                                // Bad data must not end the reader; the next read goes on.
-                                AppLogException(e, "Serial port " + Options.Port, 0);
-                              }
-                              Read();
-                              return;
-                            }
-                            // End of file or an I/O error: the adapter went away. Wait for it to
-                            // come back.
-                            boost::system::error_code ignored;
-                            Port->close(ignored);
-                            Open = false;
-                            Report("closed (" + ec.message() + "), waiting for it to come back");
-                            FailureReported = true;
-                            ScheduleRetry();
-                          });
+  asio::awaitable<void> Deliver(std::string_view bytes) {
+    // Named, not a temporary of the co_await statement: g++ 12 destroys those twice.
+    std::function<void(std::function<void(bool)>)> hand = [&](std::function<void(bool)> complete) {
+      try {
+        fOnData(bytes, [complete] { complete(true); });
+      } catch (const std::exception& e) {
+        // Bad data must not end the reader; the next read goes on.
+        AppLogException(e, "Serial port " + fOptions.Port, 0);
+        complete(true);
+      }
+    };
+    auto taken = fWait.Await<bool>(std::move(hand));
+    co_await std::move(taken);
+  }
+
+  const TSerialPortOptions fOptions;
+  const std::chrono::milliseconds fRetry;
+  const TSerialPortReader::TDataProc& fOnData;
+  const TSerialPortReader::TReportProc& fOnReport;
+  std::atomic<bool>& fOpen;
+  // See TUdpListener::TStrand.
+  asio::strand<asio::io_context::executor_type> fStrand;
+  asio::serial_port fPort;
+  asio::steady_timer fTimer;
+  TStoppableWait fWait;
+  std::atomic<bool> fStop{false};
+  bool fFailureReported = false;  // the coroutine only: one report per outage
+  std::mutex fEndLock;
+  std::condition_variable fEndCv;
+  bool fEnded = false;
+};
+
+}  // namespace
+
+struct TSerialPortReader::TImpl {
+  explicit TImpl(TNetworkLoop& loop) : Loop(loop) {}
+  TNetworkLoop& Loop;
+  TDataProc OnData;
+  TReportProc OnReport;
+  std::atomic<std::chrono::milliseconds::rep> RetryMs{kSerialRetryInterval.count()};
+  std::atomic<bool> Open{false};
+  std::mutex Lock;
+  std::shared_ptr<TSerialRun> Current;
+  // Runs stopped from the loop, not yet waited for.
+  std::vector<std::shared_ptr<TSerialRun>> Stopping;
+
+  void WaitStopped() {
+    if (Loop.InLoopThread()) return;
+    std::vector<std::shared_ptr<TSerialRun>> stopping;
+    {
+      std::lock_guard lock(Lock);
+      stopping = Stopping;
+    }
+    for (auto& r : stopping) r->WaitEnded();
+    std::lock_guard lock(Lock);
+    std::erase_if(Stopping, [](const std::shared_ptr<TSerialRun>& r) { return r->Ended(); });
   }
 };
 
-TSerialPortReader::TSerialPortReader(TDataProc onData, TReportProc onReport)
-    : fImpl(std::make_unique<TImpl>()) {
+TSerialPortReader::TSerialPortReader(TNetworkLoop& loop, TDataProc onData, TReportProc onReport)
+    : fImpl(std::make_unique<TImpl>(loop)) {
   fImpl->OnData = std::move(onData);
   fImpl->OnReport = std::move(onReport);
 }
@@ -148,37 +265,32 @@ bool TSerialPortReader::Start(const TSerialPortOptions& options) {
   Stop();
   if (options.Port.empty()) return false;
   TImpl& d = *fImpl;
-  d.Options = options;
-  d.FailureReported = false;
-  d.Io = std::make_unique<asio::io_context>();
-  d.Timer = std::make_unique<asio::steady_timer>(*d.Io);
-  asio::post(*d.Io, [&d] { d.TryOpen(); });
-  d.Thread = std::thread([&d] {
-    try {
-      d.Io->run();
-    } catch (const std::exception& e) {
-      // Only a failing callback can get here; the port is given up until the next start.
-      AppLogException(e, "Serial port " + d.Options.Port, 0);
-    }
-  });
+  auto run = std::make_shared<TSerialRun>(
+      d.Loop, options, std::chrono::milliseconds(d.RetryMs.load()), d.OnData, d.OnReport, d.Open);
+  {
+    std::lock_guard lock(d.Lock);
+    d.Current = run;
+  }
+  run->Start();
   return true;
 }
 
 void TSerialPortReader::Stop() {
   TImpl& d = *fImpl;
-  if (!d.Thread.joinable()) return;
-  d.Io->stop();
-  d.Thread.join();
-  boost::system::error_code ignored;
-  if (d.Port) d.Port->close(ignored);
-  d.Port.reset();
-  d.Timer.reset();
-  d.Io.reset();
-  d.Open = false;
+  std::shared_ptr<TSerialRun> run;
+  {
+    std::lock_guard lock(d.Lock);
+    run.swap(d.Current);
+    if (run) d.Stopping.push_back(run);
+  }
+  if (run) run->RequestStop();
+  d.WaitStopped();
+  if (!d.Loop.InLoopThread()) d.Open = false;
 }
 
 bool TSerialPortReader::Running() const {
-  return fImpl->Thread.joinable();
+  std::lock_guard lock(fImpl->Lock);
+  return fImpl->Current != nullptr;
 }
 
 bool TSerialPortReader::PortOpen() const {
@@ -186,5 +298,5 @@ bool TSerialPortReader::PortOpen() const {
 }
 
 void TSerialPortReader::SetRetryInterval(std::chrono::milliseconds interval) {
-  fImpl->Retry = interval;
+  fImpl->RetryMs = interval.count();
 }

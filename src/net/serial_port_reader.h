@@ -1,8 +1,8 @@
 #pragma once
-// Reads a serial port (a COM port or a USB-serial adapter) in a thread of its own and hands
-// every read on. A port that is missing or busy is reported once and tried again every few
-// seconds; a port that goes away (adapter unplugged) is closed, reported and waited for in
-// the same way, so the program never stops because of it.
+// Reads a serial port (a COM port or a USB-serial adapter) on the network loop and hands
+// every read on; the next read follows when the last one was taken. A port that is missing or busy
+// is reported once and tried again every few seconds; a port that goes away (adapter unplugged) is
+// closed, reported and waited for in the same way, so the program never stops because of it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,23 +24,26 @@ struct TSerialPortOptions {
 
 inline constexpr std::chrono::milliseconds kSerialRetryInterval{3000};
 
+class TNetworkLoop;
+
 class TSerialPortReader {
  public:
-  // Called in the reader's thread with the bytes of one read.
-  using TDataProc = std::function<void(std::string_view bytes)>;
-  // Called in the reader's thread with every report (opened, cannot open, closed).
+  // Called on the loop with the bytes of one read; the port is read on once `done` was
+  // called (from any thread), every copy of it dropped, or the reader stops.
+  using TDataProc = std::function<void(std::string_view bytes, std::function<void()> done)>;
+  // Called on the loop with every report (opened, cannot open, closed).
   using TReportProc = std::function<void(const std::string& text)>;
 
-  explicit TSerialPortReader(TDataProc onData, TReportProc onReport = {});
+  TSerialPortReader(TNetworkLoop& loop, TDataProc onData, TReportProc onReport = {});
   ~TSerialPortReader();  // stops
   TSerialPortReader(const TSerialPortReader&) = delete;
   TSerialPortReader& operator=(const TSerialPortReader&) = delete;
 
-  // Starts the reader thread on the port (stopping a running one first). False, and nothing
-  // started, when the port name is empty.
+  // Starts reading the port on the loop (stopping a running reader first). False, and
+  // nothing started, when the port name is empty.
   bool Start(const TSerialPortOptions& options);
-  // Stops and joins the thread. The data callback must not wait for the caller's thread at
-  // that moment (abort such waits first).
+  // Closes the port, releases a read waiting for its `done` and, outside the loop, waits
+  // until the reader has ended; on the loop it only starts the stop.
   void Stop();
   bool Running() const;
   // True while the port is open.

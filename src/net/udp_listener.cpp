@@ -1,6 +1,11 @@
 #include "net/udp_listener.h"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 
 #ifdef __linux__
@@ -13,12 +18,17 @@
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-TUdpListener::TUdpListener(udp::endpoint bindTo, size_t bufferSize, int kernelBuffer)
-    : fSocket(fIoc), fBindTo(bindTo), fBufferSize(bufferSize), fKernelBuffer(kernelBuffer) {}
+TUdpListener::TUdpListener(TStrand strand, udp::endpoint bindTo, size_t bufferSize,
+                           int kernelBuffer)
+    : fStrand(std::move(strand)),
+      fSocket(fStrand),
+      fBindTo(bindTo),
+      fBufferSize(bufferSize),
+      fKernelBuffer(kernelBuffer) {}
 
-TUdpListener::~TUdpListener() {
-  Stop();
-}
+// The last reference goes with the coroutine or with the owner that never started it: no
+// receive is pending any more.
+TUdpListener::~TUdpListener() = default;
 
 void TUdpListener::Open() {
   fSocket.open(fBindTo.protocol());
@@ -63,41 +73,57 @@ void TUdpListener::Start(TOnDatagram onDatagram, TOnError onError) {
   fOnDatagram = std::move(onDatagram);
   fOnError = std::move(onError);
   fStop = false;
+  fWait.Reset();
   // One byte more than delivered tells a datagram that did not fit (Linux truncates silently).
   fBuffer.assign(fBufferSize + 1, 0);
-  fThread = std::thread([this] { Loop(); });
+  {
+    std::lock_guard lock(fEndLock);
+    fEnded = false;
+  }
+  auto self = shared_from_this();
+  asio::co_spawn(fStrand, Receive(), [self](const std::exception_ptr&) { self->MarkEnded(); });
 }
 
-void TUdpListener::Stop() {
-  RequestStop();
-  Join();
+void TUdpListener::MarkEnded() {
+  {
+    std::lock_guard lock(fEndLock);
+    fEnded = true;
+  }
+  fEndCv.notify_all();
 }
 
 void TUdpListener::RequestStop() {
   fStop = true;
-  if (IsOwnThread()) {
-    boost::system::error_code ignored;
-    fSocket.close(ignored);
-    fOpen = false;
+  fOpen = false;
+  fWait.Stop();
+  if (fStrand.running_in_this_thread()) {
+    CloseSocket();
     return;
   }
-  if (fThread.joinable()) {
-    // Runs inside the listener's own io loop, so the socket is only touched by that thread.
-    asio::post(fIoc, [this] {
-      boost::system::error_code ignored;
-      fSocket.cancel(ignored);
-    });
+  {
+    std::lock_guard lock(fEndLock);
+    // Never started (or already over): nothing else touches the socket.
+    if (fEnded) {
+      CloseSocket();
+      return;
+    }
   }
+  asio::post(fStrand, [self = shared_from_this()] { self->CloseSocket(); });
 }
 
-void TUdpListener::Join() {
-  if (IsOwnThread()) return;
-  if (fThread.joinable()) fThread.join();
+void TUdpListener::CloseSocket() {
   boost::system::error_code ignored;
   fSocket.close(ignored);
-  fOpen = false;
-  fBuffer.clear();
-  fBuffer.shrink_to_fit();
+}
+
+void TUdpListener::WaitEnded() {
+  std::unique_lock lock(fEndLock);
+  fEndCv.wait(lock, [this] { return fEnded; });
+}
+
+bool TUdpListener::Ended() const {
+  std::lock_guard lock(fEndLock);
+  return fEnded;
 }
 
 size_t TUdpListener::SendTo(const uint8_t* data, size_t size, const udp::endpoint& to,
@@ -105,36 +131,33 @@ size_t TUdpListener::SendTo(const uint8_t* data, size_t size, const udp::endpoin
   return fSocket.send_to(asio::buffer(data, size), to, 0, ec);
 }
 
-void TUdpListener::Loop() {
+asio::awaitable<void> TUdpListener::Receive() {
   udp::endpoint sender;
+  asio::steady_timer pause(fStrand);
   while (!fStop) {
-    bool done = false;
-    boost::system::error_code rec;
-    size_t received = 0;
-    fSocket.async_receive_from(asio::buffer(fBuffer), sender,
-                               [&](const boost::system::error_code& ec, size_t n) {
-                                 done = true;
-                                 rec = ec;
-                                 received = n;
-                               });
-    while (!done) {
-      fIoc.restart();
-      fIoc.run_for(std::chrono::milliseconds(1000));
-      if (!done && fStop) {
-        boost::system::error_code ignored;
-        fSocket.cancel(ignored);
-      }
-    }
-    if (fStop) break;
-    if (rec == asio::error::operation_aborted) continue;
-    if (!rec && received > fBufferSize) rec = asio::error::message_size;
-    if (rec) {
-      if (fOnError) fOnError(*this, rec);
-      if (rec == asio::error::bad_descriptor) break;
+    auto [ec, received] = co_await fSocket.async_receive_from(asio::buffer(fBuffer), sender,
+                                                              asio::as_tuple(asio::use_awaitable));
+    if (fStop || !fSocket.is_open()) break;
+    if (ec == asio::error::operation_aborted) continue;
+    if (!ec && received > fBufferSize) ec = asio::error::message_size;
+    if (ec) {
+      if (fOnError) fOnError(*this, ec);
+      if (ec == asio::error::bad_descriptor) break;
       // Keeps a persistent socket error from spinning a core.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      pause.expires_after(std::chrono::milliseconds(1));
+      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
-    if (fOnDatagram) fOnDatagram(*this, fBuffer.data(), received, sender);
+    if (!fOnDatagram) continue;
+    try {
+      co_await fOnDatagram(*this, std::span<const uint8_t>(fBuffer.data(), received), sender);
+    } catch (...) {
+      // The servers' handlers report their own failures; one datagram must not end listening.
+    }
   }
+  // The socket is closed here, on the strand, also when the coroutine ends on its own.
+  fOpen = false;
+  CloseSocket();
+  fBuffer.clear();
+  fBuffer.shrink_to_fit();
 }

@@ -40,10 +40,10 @@ bool TUDPServerClientLinkRQ::SendAnswerText(std::string_view aText) {
   return SendAnswerBytes(TBytes(aText.begin(), aText.end()));
 }
 
-TUDPServerRQ::TUDPServerRQ(TUiDispatcher* dispatcher) : fHandOver(dispatcher) {}
+TUDPServerRQ::TUDPServerRQ(TNetworkLoop& loop) : TUdpEndpointRQ(loop) {}
 
 TUDPServerRQ::~TUDPServerRQ() {
-  ShutDown();
+  StopAndWait();
 }
 
 void TUDPServerRQ::SetServerBufferSize(int abuffersize) {
@@ -51,23 +51,18 @@ void TUDPServerRQ::SetServerBufferSize(int abuffersize) {
 }
 
 std::vector<TUdpBinding> TUDPServerRQ::Bindings() {
-  std::lock_guard lock(fStateLock);
+  std::lock_guard lock(fBindingsLock);
   return fBindings;
 }
 
 void TUDPServerRQ::AddBinding(const TUdpBinding& binding) {
-  std::lock_guard lock(fStateLock);
+  std::lock_guard lock(fBindingsLock);
   fBindings.push_back(binding);
 }
 
 void TUDPServerRQ::ClearBindings() {
-  std::lock_guard lock(fStateLock);
+  std::lock_guard lock(fBindingsLock);
   fBindings.clear();
-}
-
-uint16_t TUDPServerRQ::GetServerFirstBindingPort() {
-  std::lock_guard lock(fStateLock);
-  return fListeners.empty() ? 0 : fListeners.front()->LocalEndpoint().port();
 }
 
 void TUDPServerRQ::PortChanged() {
@@ -76,7 +71,7 @@ void TUDPServerRQ::PortChanged() {
 }
 
 void TUDPServerRQ::PrepareBindings(bool clear) {
-  std::lock_guard lock(fStateLock);
+  std::lock_guard lock(fBindingsLock);
   if (clear) fBindings.clear();
   const uint16_t port = fPort;
   if (!fBindings.empty() || !IsValidPort(port)) return;
@@ -89,17 +84,12 @@ void TUDPServerRQ::PrepareBindings(bool clear) {
   if (NetIPv6Available() && !has(ipvIPv6)) fBindings.push_back({"::", port, ipvIPv6});
 }
 
-bool TUDPServerRQ::QueryActive() {
-  std::lock_guard lock(fStateLock);
-  return !fListeners.empty() && fListeners.front()->IsOpen();
-}
-
 void TUDPServerRQ::ApplyActive(bool value, bool raiseErrors) {
   try {
     if (value)
       Activate();
     else
-      Deactivate();
+      StopListeners();
   } catch (const std::exception& e) {
     LogError("UCSA", e, kErrIO);
     if (raiseErrors) throw;
@@ -117,70 +107,48 @@ void TUDPServerRQ::Activate() {
   std::vector<TUdpBinding> bindings = Bindings();
   // Without a valid port the sockets take a port of the system's choice.
   if (bindings.empty()) bindings.push_back({"0.0.0.0", fPort, ipvIPv4});
-  std::vector<std::unique_ptr<TUdpListener>> listeners;
+  auto strand = NewStrand();
+  std::vector<std::shared_ptr<TUdpListener>> listeners;
   for (const auto& b : bindings) {
     auto address = asio::ip::make_address(b.IP);
-    auto listener = std::make_unique<TUdpListener>(
-        udp::endpoint(address, b.Port), static_cast<size_t>(fBufferSize), fKernelBufferSize);
+    auto listener =
+        std::make_shared<TUdpListener>(strand, udp::endpoint(address, b.Port),
+                                       static_cast<size_t>(fBufferSize), fKernelBufferSize);
     listener->Open();  // a failure closes those opened so far (their destructors)
     listeners.push_back(std::move(listener));
   }
-  fHandOver.Reset();
   for (auto& l : listeners) {
     l->Start(
-        [this](TUdpListener& listener, const uint8_t* data, size_t size,
-               const udp::endpoint& from) {
-          TWorkerScope scope(*this);
-          Deliver(listener, data, size, ToNetAddress(from));
+        [this](TUdpListener& listener, std::span<const uint8_t> data, const udp::endpoint& from) {
+          return Deliver(listener, data, ToNetAddress(from));
         },
         [this](TUdpListener&, const boost::system::error_code& ec) {
           // A datagram that cannot be read (too long, reset) is dropped; listening goes on.
           LogP(0, "UCRD:system_error " + ec.message());
         });
   }
-  std::lock_guard lock(fStateLock);
-  fListeners = std::move(listeners);
+  SetListeners(std::move(listeners));
 }
 
-void TUDPServerRQ::Deactivate() {
-  std::vector<std::unique_ptr<TUdpListener>> listeners;
-  {
-    std::lock_guard lock(fStateLock);
-    listeners.swap(fListeners);
-  }
-  // Threads waiting for the UI thread give up, so stopping from the UI thread cannot block.
-  fHandOver.Abort();
-  for (auto& l : listeners) l->RequestStop();
-  for (auto& l : listeners) {
-    std::shared_ptr<TUdpListener> listener = std::move(l);
-    JoinWorker(listener->ThreadId(), [listener] { listener->Join(); });
-  }
-}
-
-void TUDPServerRQ::Deliver(TUdpListener& listener, const uint8_t* data, size_t size,
-                           const TNetIPAddress& remote) {
-  TBytes bytes(data, data + size);
-  const auto listenerThread = std::this_thread::get_id();
-  auto run = [&] {
-    // On the UI thread the listener waits for this job: a stop from here must not join it.
-    TWorkerScope scope(*this, listenerThread);
+asio::awaitable<void> TUDPServerRQ::Deliver(TUdpListener& listener, std::span<const uint8_t> data,
+                                            TNetIPAddress remote) {
+  if (!OnServerDataAvailable) co_return;
+  const TBytes bytes(data.begin(), data.end());
+  // Named, not a temporary of the co_await statement: g++ 12 destroys those twice.
+  std::function<void(std::function<void(bool)>)> hand = [&](std::function<void(bool)> complete) {
     TUDPServerClientLinkRQ link(listener, remote);
     link.CopyLogSettingsFrom(*this);
     try {
-      if (OnServerDataAvailable) OnServerDataAvailable(bytes, link);
+      OnServerDataAvailable(bytes, link, [complete] { complete(true); });
     } catch (const std::exception& e) {
       // The handler's failure must not stop the listener.
       LogError("UCDA", e, kErrApplication);
+      complete(true);
     } catch (...) {
       LogError("UCDA", "Exception", "unknown error", kErrApplication);
+      complete(true);
     }
   };
-  try {
-    if (ThreadedEvent)
-      run();
-    else
-      fHandOver.Run(run);
-  } catch (const std::exception& e) {
-    LogError("UCDA", e, kErrApplication);
-  }
+  auto taken = listener.Await<bool>(std::move(hand));
+  co_await std::move(taken);
 }

@@ -1,15 +1,16 @@
 #pragma once
-// The UDP datagram server: listens on the port on every local IPv4 and IPv6 address and
-// hands every datagram, whole, to the user-interface thread with a link for its sender.
+// The UDP datagram server: listens on the port on every local IPv4 and IPv6 address, on the
+// network loop, and hands every datagram, whole, to its handler with a link for its sender.
+// The next datagram of a socket is received only when the handler called its completion, so
+// a consumer that cannot keep up slows the reading instead of queueing without bound.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "infra/ui_dispatcher.h"
-#include "infra/ui_hand_over.h"
-#include "net/endpoint_base.h"
+#include "net/udp_endpoint.h"
 
 class TUdpListener;
 
@@ -26,8 +27,11 @@ class TUDPServerClientLinkRQ : public TNetBaseRQConnectionInfo {
   TUdpListener& fUDPServerClientIndyLink;
 };
 
-using TUDPServerRQDataAvailable =
-    std::function<void(const TBytes& AData, TUDPServerClientLinkRQ& aServerClient)>;
+// Called on the network loop, one datagram at a time per server. `done` may be called from
+// any thread, once; the socket reads on after it (or after every copy was dropped, or when
+// the server stops).
+using TUDPServerRQDataAvailable = std::function<void(
+    const TBytes& AData, TUDPServerClientLinkRQ& aServerClient, std::function<void()> done)>;
 
 struct TUdpBinding {
   std::string IP;  // "0.0.0.0" / "::" for any local address
@@ -35,12 +39,12 @@ struct TUdpBinding {
   TIPVersion Version = ipvIPv4;
 };
 
-class TUDPServerRQ : public TNetServerBaseRQ {
+class TUDPServerRQ : public TUdpEndpointRQ {
  public:
-  // dispatcher: the user-interface thread the data event runs on (null: listener thread).
-  explicit TUDPServerRQ(TUiDispatcher* dispatcher);
+  explicit TUDPServerRQ(TNetworkLoop& loop);
   ~TUDPServerRQ() override;
 
+  // Set while inactive.
   TUDPServerRQDataAvailable OnServerDataAvailable;
 
   // Largest datagram delivered whole (default 8192; the display sets 66760).
@@ -49,31 +53,25 @@ class TUDPServerRQ : public TNetServerBaseRQ {
   // Kernel receive queue (SO_RCVBUF) asked for every socket; 0 leaves the system's.
   void SetKernelReceiveBufferSize(int bytes) { fKernelBufferSize = bytes; }
   int KernelReceiveBufferSize() const { return fKernelBufferSize; }
-  // False: the data event runs on the user-interface thread (the default).
-  bool ThreadedEvent = false;
 
   std::vector<TUdpBinding> Bindings();
   void AddBinding(const TUdpBinding& binding);
   void ClearBindings();
   // Port of the first open socket (0 when inactive); useful after binding port 0.
-  uint16_t GetServerFirstBindingPort();
+  uint16_t GetServerFirstBindingPort() { return FirstListenerPort(); }
 
  protected:
   void PortChanged() override;
   void PrepareBindings(bool clear) override;
   void ApplyActive(bool value, bool raiseErrors) override;
-  bool QueryActive() override;
 
  private:
-  void Deliver(TUdpListener& listener, const uint8_t* data, size_t size,
-               const TNetIPAddress& remote);
+  boost::asio::awaitable<void> Deliver(TUdpListener& listener, std::span<const uint8_t> data,
+                                       TNetIPAddress remote);
   void Activate();
-  void Deactivate();
 
-  TUiHandOver fHandOver;
-  mutable std::mutex fStateLock;
+  std::mutex fBindingsLock;
   std::vector<TUdpBinding> fBindings;
-  std::vector<std::unique_ptr<TUdpListener>> fListeners;
   int fBufferSize = 8192;
   int fKernelBufferSize = 8 * 1024 * 1024;
 };

@@ -9,11 +9,14 @@
 #include <boost/asio.hpp>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
 #include "app/display_controller.h"
+#include "app/display_update_queue.h"
 #include "common/test_support.h"
 #include "document/tavro_display_xml.h"
 #include "fake_display_view.h"
@@ -256,6 +259,74 @@ TEST_F(DisplayServersTest, LargeDocumentInOneTcpWriteIsShown) {
   std::string items;
   ui.RunSync([&] { items = view.ItemsText; });
   EXPECT_NE(items.find("Item 4999 padding"), std::string::npos);
+}
+
+// Bytes waiting in the receive queue of the UDP socket bound to `port` (Linux: the
+// rx_queue column of /proc/net/udp); -1 when no such socket is listed.
+long UdpReceiveQueue(uint16_t port) {
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
+    const auto colon = local.find(':');
+    if (colon == std::string::npos || std::stoul(local.substr(colon + 1), nullptr, 16) != port)
+      continue;
+    return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+  }
+  return -1;
+}
+
+// The user-interface thread stops the servers while a UDP datagram waits for room in the full
+// queue and a discovery request waits for its reply job: both give up, the stop is prompt.
+TEST_F(DisplayServersTest, StoppingWhileADatagramAndADiscoveryRequestWaitForTheQueue) {
+  const uint16_t port = FreeUdpPort();
+  ASSERT_TRUE(Restart(tdsmUDP, port));
+  ASSERT_TRUE(DiscoveryActive());
+  uint16_t discoveryPort = 0;
+  ui.RunSync([&] { discoveryPort = ctl->Settings().DiscoveryPort; });
+  std::promise<void> go;
+  std::shared_future<void> goSignal = go.get_future().share();
+  std::atomic<bool> stopped{false};
+  std::chrono::steady_clock::duration took{};
+  ui.Post([&, goSignal] {
+    goSignal.wait();  // busy while the datagrams come in
+    const auto t0 = std::chrono::steady_clock::now();
+    ctl->DestroyServers();
+    took = std::chrono::steady_clock::now() - t0;
+    stopped = true;
+  });
+  asio::io_context ioc;
+  udp::socket client(ioc, udp::endpoint(udp::v4(), 0));
+  const auto loopback = asio::ip::address_v4::loopback();
+  // More than the queue takes: the reader must wait with the rest in the socket.
+  const size_t count = TDisplayUpdateQueue::kMaxQueued + 200;
+  for (size_t i = 0; i < count; ++i)
+    client.send_to(asio::buffer("\x0C" + std::to_string(i)), udp::endpoint(loopback, port));
+  client.send_to(asio::buffer(std::string(R"({"net_disc":"tavrodisplay","mode":"req"})")),
+                 udp::endpoint(loopback, discoveryPort));
+  // The state looked for: datagrams left in the socket because the reader waits for room
+  // (the count stops falling above zero; a reader that did not wait would empty it).
+  long waiting = UdpReceiveQueue(port), before = -1;
+  for (int i = 0; i < 100 && (waiting <= 0 || waiting != before); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    before = waiting;
+    waiting = UdpReceiveQueue(port);
+  }
+  go.set_value();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return stopped.load(); }, std::chrono::seconds(10)));
+  EXPECT_GT(waiting, 0);  // not read on while the queue was full
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(ctl->Servers(), nullptr);
+  // No reply was sent for the request the stop dropped.
+  std::string reply(256, '\0');
+  client.non_blocking(true);
+  boost::system::error_code ec;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  client.receive(asio::buffer(reply), 0, ec);
+  EXPECT_EQ(ec, asio::error::would_block);
 }
 
 struct THttpCase {

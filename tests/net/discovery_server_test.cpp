@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 #include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
+#include "net/network_loop.h"
 #include "net_test_util.h"
 
 namespace {
@@ -40,7 +42,8 @@ TDiscoveryServer* MakeResponder(TDiscoveryServer& d) {
 
 TEST(DiscoveryRequest, WhichRequestsAreAnswered) {
   TComputerName name("POS2");
-  TDiscoveryServer d(nullptr);
+  TNetworkLoop loop(1);
+  TDiscoveryServer d(loop);
   MakeResponder(d);
   struct {
     std::string request;
@@ -87,7 +90,8 @@ TEST(DiscoveryRequest, WhichRequestsAreAnswered) {
 
 TEST(DiscoveryRequest, ReplyMembersFollowModeAndPort) {
   TComputerName name("POS2");
-  TDiscoveryServer d(nullptr);
+  TNetworkLoop loop(1);
+  TDiscoveryServer d(loop);
   d.DiscoveryId = "tavrodisplay";
   const std::string req = R"({"net_disc":"tavrodisplay","mode":"req"})";
   EXPECT_EQ(d.ProcessRequest(req),
@@ -103,7 +107,8 @@ TEST(DiscoveryRequest, ReplyMembersFollowModeAndPort) {
 
 TEST(DiscoveryRequest, HostEscapesControlAndNonAsciiCharacters) {
   TComputerName name("Pokladna\xC4\x8C\n\t\"\\/");  // "PokladnaČ" LF TAB quote backslash slash
-  TDiscoveryServer d(nullptr);
+  TNetworkLoop loop(1);
+  TDiscoveryServer d(loop);
   d.DiscoveryId = "tavrodisplay";
   std::string reply = d.ProcessRequest(R"({"net_disc":"tavrodisplay","mode":"req"})");
   EXPECT_NE(reply.find(R"("host":"Pokladna\u010c\u000a\u0009\"\\/")"), std::string::npos) << reply;
@@ -122,9 +127,23 @@ class DiscoverySocketTest : public ::testing::Test {
     return nettest::ReceiveWithin(client, reply, waitMs);
   }
 
+  // How the program answers: the reply is made by a job on the user-interface thread.
+  void UiJob(std::function<void()> job, std::function<void(bool)> done) {
+    ++jobs;
+    ui.Post([job = std::move(job), done = std::move(done)] {
+      job();
+      done(true);
+    });
+  }
+
   TComputerName name{"POS2"};
+  TNetworkLoop loop;
   TThreadUiDispatcher ui;
-  TDiscoveryServer responder{&ui};
+  std::atomic<int> jobs{0};
+  TDiscoveryServer responder{loop,
+                             [this](std::function<void()> job, std::function<void(bool)> done) {
+                               UiJob(std::move(job), std::move(done));
+                             }};
   uint16_t port = 0;
   asio::io_context ioc;
   udp::socket client{ioc, udp::endpoint(udp::v4(), 0)};
@@ -144,6 +163,62 @@ TEST_F(DiscoverySocketTest, AnswersRequestsFromItsPortAndIgnoresOthers) {
   EXPECT_FALSE(Ask(big, reply));
   ASSERT_TRUE(Ask(" {\"net_disc\":\"tavrodisplay\",\"mode\":\"req\"}\r\n", reply, 3000));
   EXPECT_EQ(reply, kReply);
+  EXPECT_GE(jobs.load(), 2);  // made on the user-interface thread
+}
+
+// The reply names the fields as the user-interface thread has them when it makes the reply.
+TEST_F(DiscoverySocketTest, ReplyFollowsFieldsChangedOnTheUiThread) {
+  responder.Start();
+  ui.RunSync([this] {
+    responder.ServerModeReturned = slmTCP;
+    responder.ServerPortReturned = 9120;
+  });
+  std::string reply;
+  ASSERT_TRUE(Ask(R"({"net_disc":"tavrodisplay","mode":"req"})", reply, 3000));
+  EXPECT_NE(reply.find(R"("mode":"tcp","port":9120)"), std::string::npos) << reply;
+}
+
+// A stop while a request waits for a busy user-interface thread is prompt, and no reply is
+// sent once it stopped.
+TEST_F(DiscoverySocketTest, StopWhileTheUiThreadHoldsARequest) {
+  responder.Start();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ui.Post([released] { released.wait(); });  // the UI thread is busy
+  client.send_to(asio::buffer(std::string(R"({"net_disc":"tavrodisplay","mode":"req"})")),
+                 udp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  ASSERT_TRUE(nettest::WaitFor([&] { return jobs.load() == 1; }));
+  const auto t0 = std::chrono::steady_clock::now();
+  responder.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_FALSE(responder.Active());
+  release.set_value();
+  ui.Drain();
+  std::string reply;
+  EXPECT_FALSE(nettest::ReceiveWithin(client, reply, 300));
+}
+
+// Freed while its job still waits in the user-interface queue: the job runs later and must
+// not reach the freed responder (the address sanitizer sees it if it does).
+TEST_F(DiscoverySocketTest, FreedWhileItsJobWaits) {
+  auto local = std::make_unique<TDiscoveryServer>(
+      loop, [this](std::function<void()> job, std::function<void(bool)> done) {
+        UiJob(std::move(job), std::move(done));
+      });
+  MakeResponder(*local);
+  local->DiscoveryPort = nettest::FreePort();
+  local->Start();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ui.Post([released] { released.wait(); });
+  client.send_to(asio::buffer(std::string(R"({"net_disc":"tavrodisplay","mode":"req"})")),
+                 udp::endpoint(asio::ip::make_address("127.0.0.1"), local->DiscoveryPort));
+  ASSERT_TRUE(nettest::WaitFor([&] { return jobs.load() == 1; }));
+  local.reset();
+  release.set_value();
+  ui.Drain();
+  std::string reply;
+  EXPECT_FALSE(nettest::ReceiveWithin(client, reply, 200));
 }
 
 TEST_F(DiscoverySocketTest, ReplySourcePortIsTheDiscoveryPort) {
@@ -165,7 +240,7 @@ TEST_F(DiscoverySocketTest, ReplySourcePortIsTheDiscoveryPort) {
 }
 
 TEST_F(DiscoverySocketTest, StartErrorsAndRestart) {
-  TDiscoveryServer noPort(&ui);
+  TDiscoveryServer noPort(loop);
   try {
     noPort.Start();
     FAIL() << "started without a port";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "common/socat_pty.h"
 #include "common/test_support.h"
+#include "net/network_loop.h"
 
 namespace {
 
@@ -23,10 +25,16 @@ class SerialPortReaderTest : public ::testing::Test {
     if (!testsupport::TSocatPtyPair::Available()) GTEST_SKIP() << "socat not installed";
     pair = std::make_unique<testsupport::TSocatPtyPair>(dir);
     reader = std::make_unique<TSerialPortReader>(
-        [this](std::string_view bytes) {
+        loop,
+        [this](std::string_view bytes, std::function<void()> done) {
           std::lock_guard lock(m);
           data.append(bytes);
+          ++reads;
           cv.notify_all();
+          if (holdDone)
+            held.push_back(std::move(done));
+          else
+            done();
         },
         [this](const std::string& text) {
           std::lock_guard lock(m);
@@ -62,13 +70,27 @@ class SerialPortReaderTest : public ::testing::Test {
     return o;
   }
 
+  // Lets the held reads go.
+  void ReleaseHeld() {
+    std::vector<std::function<void()>> done;
+    {
+      std::lock_guard lock(m);
+      done.swap(held);
+    }
+    for (auto& d : done) d();
+  }
+
   testsupport::TTempDir tmp{"tavro_serial"};
   const std::filesystem::path dir = tmp.Path();
+  TNetworkLoop loop;
   std::unique_ptr<testsupport::TSocatPtyPair> pair;
   std::unique_ptr<TSerialPortReader> reader;
   std::mutex m;
   std::condition_variable cv;
   std::string data;
+  int reads = 0;
+  std::atomic<bool> holdDone{false};
+  std::vector<std::function<void()>> held;
   std::vector<std::string> reports;
 };
 
@@ -132,6 +154,50 @@ TEST_F(SerialPortReaderTest, BadSettingsAreReportedNotFatal) {
   ASSERT_TRUE(WaitFor([&] { return !reports.empty(); }));
   EXPECT_NE(reports[0].find("cannot open"), std::string::npos) << reports[0];
   EXPECT_TRUE(reader->Running());
+}
+
+// The port is read on only when the last read was taken: what comes meanwhile waits in the
+// port and arrives, complete and in order, with the next read.
+TEST_F(SerialPortReaderTest, NextReadWaitsForTheLastToBeTaken) {
+  ASSERT_TRUE(pair->Start());
+  holdDone = true;
+  ASSERT_TRUE(reader->Start(Options()));
+  ASSERT_TRUE(WaitFor([&] { return reader->PortOpen(); }));
+  ASSERT_TRUE(pair->Write("FIRST"));
+  ASSERT_TRUE(WaitForData("FIRST"));
+  ASSERT_TRUE(pair->Write("SECOND"));
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard lock(m);
+    EXPECT_EQ(data.find("SECOND"), std::string::npos) << data;
+  }
+  holdDone = false;
+  ReleaseHeld();
+  ASSERT_TRUE(WaitForData("SECOND"));
+  std::lock_guard lock(m);
+  EXPECT_EQ(data.substr(data.size() - 11), "FIRSTSECOND");
+}
+
+// Stopping while a read waits to be taken (the user-interface thread is busy stopping) is
+// prompt; the late completion is harmless, and a new start reads again.
+TEST_F(SerialPortReaderTest, StopWhileAReadWaitsToBeTaken) {
+  ASSERT_TRUE(pair->Start());
+  holdDone = true;
+  ASSERT_TRUE(reader->Start(Options()));
+  ASSERT_TRUE(WaitFor([&] { return reader->PortOpen(); }));
+  ASSERT_TRUE(pair->Write("HELD"));
+  ASSERT_TRUE(WaitForData("HELD"));
+  const auto t0 = std::chrono::steady_clock::now();
+  reader->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_FALSE(reader->Running());
+  EXPECT_FALSE(reader->PortOpen());
+  holdDone = false;
+  ReleaseHeld();
+  ASSERT_TRUE(reader->Start(Options()));
+  ASSERT_TRUE(WaitFor([&] { return reader->PortOpen(); }));
+  ASSERT_TRUE(pair->Write("AGAIN"));
+  EXPECT_TRUE(WaitForData("AGAIN"));
 }
 
 }  // namespace

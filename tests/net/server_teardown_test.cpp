@@ -26,8 +26,8 @@ using asio::ip::udp;
 using namespace std::chrono_literals;
 
 // One server as the tests drive it. Its handler calls OnHandler in the handler's context
-// (a server thread, or the UI thread where the server hands its data over), then hands a
-// small job to the UI thread where the server offers that.
+// (the network loop or a server thread), then hands a small job to the UI thread and waits
+// for it.
 class TRig {
  public:
   virtual ~TRig() = default;
@@ -46,14 +46,19 @@ class TRig {
   asio::io_context fIoc;
 };
 
+// The handler runs on the network loop and completes when the UI thread has run a job for
+// it, as the display's queue does.
 class TUdpRig : public TRig {
  public:
-  TUdpRig(TThreadUiDispatcher& ui, bool threaded) {
-    fServer = new TUDPServerRQ(&ui);
+  explicit TUdpRig(TThreadUiDispatcher& ui) {
+    fServer = new TUDPServerRQ(fLoop);
     fServer->DisableLogEvents();
-    fServer->ThreadedEvent = threaded;  // false: the handler runs on the UI thread
     fServer->SetPortInt(fPort);
-    fServer->OnServerDataAvailable = [this](const TBytes&, TUDPServerClientLinkRQ&) { Handle(); };
+    fServer->OnServerDataAvailable = [this, &ui](const TBytes&, TUDPServerClientLinkRQ&,
+                                                 std::function<void()> done) {
+      Handle();
+      ui.Post([done = std::move(done)] { done(); });
+    };
   }
   bool Switch(bool on) override { return fServer->TrySetActive(on); }
   bool Active() override { return fServer->Active(); }
@@ -69,6 +74,7 @@ class TUdpRig : public TRig {
   ~TUdpRig() override { Free(); }
 
  private:
+  TNetworkLoop fLoop;  // outlives the server
   // Plain pointer: a handler still running while it is freed is exactly the fault looked for.
   TUDPServerRQ* fServer;
   udp::socket fClient{fIoc, udp::endpoint(udp::v4(), 0)};
@@ -151,10 +157,7 @@ struct TKind {
 };
 
 const TKind kKinds[] = {
-    {"UdpThreadedHandler",
-     [](TThreadUiDispatcher& ui) { return std::make_unique<TUdpRig>(ui, true); }},
-    {"UdpHandlerOnUiThread",
-     [](TThreadUiDispatcher& ui) { return std::make_unique<TUdpRig>(ui, false); }},
+    {"Udp", [](TThreadUiDispatcher& ui) { return std::make_unique<TUdpRig>(ui); }},
     {"Tcp", [](TThreadUiDispatcher& ui) { return std::make_unique<TTcpRig>(ui); }},
     {"Http", [](TThreadUiDispatcher& ui) { return std::make_unique<THttpRig>(ui); }},
 };

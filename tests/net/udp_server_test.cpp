@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "infra/ui_dispatcher.h"
 #include "net/net_address.h"
+#include "net/network_loop.h"
 #include "net/udp_server.h"
 #include "net_test_util.h"
 
@@ -15,7 +15,7 @@ struct TReceived {
   TBytes data;
   TNetIPAddress remote;
   TNetIPAddress local;
-  bool onUiThread = false;
+  bool onLoopThread = false;
 };
 
 class UdpServerTest : public ::testing::Test {
@@ -27,19 +27,31 @@ class UdpServerTest : public ::testing::Test {
     server.OnLogP = log.Proc();
     server.SetServerBufferSize(66760);
     server.SetPortInt(port);
-    server.OnServerDataAvailable = [this](const TBytes& data, TUDPServerClientLinkRQ& link) {
+    server.OnServerDataAvailable = [this](const TBytes& data, TUDPServerClientLinkRQ& link,
+                                          std::function<void()> done) {
       TReceived r{data, link.ConnectionInfo().fRemoteIP, link.ConnectionInfo().fLocalIP,
-                  ui.IsUiThread()};
+                  loop.InLoopThread()};
       if (answer) link.SendAnswerText("ACK:" + std::string(data.begin(), data.end()));
       std::lock_guard lock(mutex);
       received.push_back(std::move(r));
+      if (holdDone)
+        held.push_back(std::move(done));
+      else
+        done();
     };
   }
 
-  // The server stops (joining its threads) before the fields its handler writes go.
-  void TearDown() override {
-    server.TrySetActive(false);
-    ui.Drain();
+  // The server stops (waiting for its sessions) before the fields its handler writes go.
+  void TearDown() override { server.TrySetActive(false); }
+
+  // Lets the held datagrams go (the queue took them).
+  void ReleaseHeld() {
+    std::vector<std::function<void()>> done;
+    {
+      std::lock_guard lock(mutex);
+      done.swap(held);
+    }
+    for (auto& d : done) d();
   }
 
   size_t Count() {
@@ -55,17 +67,19 @@ class UdpServerTest : public ::testing::Test {
   }
 
   nettest::TLogRecorder log;
-  TThreadUiDispatcher ui;
-  TUDPServerRQ server{&ui};
-  uint16_t port = 0;
-  bool answer = false;
+  TNetworkLoop loop;
   std::mutex mutex;
   std::vector<TReceived> received;
+  std::vector<std::function<void()>> held;
+  std::atomic<bool> holdDone{false};
+  TUDPServerRQ server{loop};
+  uint16_t port = 0;
+  bool answer = false;
   asio::io_context ioc;
   udp::socket client{ioc, udp::endpoint(udp::v4(), 0)};
 };
 
-TEST_F(UdpServerTest, EmptyAndLargeDatagramsArriveWholeOnUiThread) {
+TEST_F(UdpServerTest, EmptyAndLargeDatagramsArriveWholeOnTheLoop) {
   ASSERT_TRUE(server.TrySetActive(true)) << log.All();
   std::string large(65000, '\0');
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7);
@@ -78,7 +92,7 @@ TEST_F(UdpServerTest, EmptyAndLargeDatagramsArriveWholeOnUiThread) {
   EXPECT_EQ(received[1].data.size(), 65000u);
   EXPECT_TRUE(std::equal(large.begin(), large.end(), received[1].data.begin(),
                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
-  EXPECT_TRUE(received[0].onUiThread);
+  EXPECT_TRUE(received[0].onLoopThread);
   EXPECT_EQ(received[0].remote.IP, "127.0.0.1");
   EXPECT_EQ(received[0].remote.Port, client.local_endpoint().port());
   EXPECT_EQ(received[0].local.Port, port);
@@ -151,12 +165,13 @@ TEST_F(UdpServerTest, OversizedDatagramDroppedAndHandlerErrorsDoNotStopListener)
   server.SetServerBufferSize(100);
   bool first = true;
   auto inner = server.OnServerDataAvailable;
-  server.OnServerDataAvailable = [&](const TBytes& data, TUDPServerClientLinkRQ& link) {
+  server.OnServerDataAvailable = [&](const TBytes& data, TUDPServerClientLinkRQ& link,
+                                     std::function<void()> done) {
     if (first) {
       first = false;
       throw std::runtime_error("handler failed");
     }
-    inner(data, link);
+    inner(data, link, std::move(done));
   };
   ASSERT_TRUE(server.TrySetActive(true));
   SendV4("boom");                 // handler raises
@@ -174,28 +189,60 @@ TEST_F(UdpServerTest, OversizedDatagramDroppedAndHandlerErrorsDoNotStopListener)
   EXPECT_TRUE(log.Contains("handler failed"));
 }
 
-TEST_F(UdpServerTest, StopFromUiThreadWhileListenerWaitsForIt) {
+// The reader waits for the consumer: until a datagram's completion is called, the next one
+// stays in the socket's queue, and none is lost.
+TEST_F(UdpServerTest, NextDatagramWaitsForTheCompletion) {
+  holdDone = true;
   ASSERT_TRUE(server.TrySetActive(true));
-  std::atomic<bool> stopped{false};
-  // The UI thread is busy while a datagram comes in, then stops the server itself: the
-  // listener waiting for the UI thread must give up instead of dead-locking the join.
-  ui.Post([&] {
-    SendV4("late");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    server.TrySetActive(false);
-    stopped = true;
-  });
-  EXPECT_TRUE(nettest::WaitFor([&] { return stopped.load(); }, std::chrono::seconds(10)));
-  ui.Drain();
-  EXPECT_FALSE(server.Active());
-  EXPECT_EQ(Count(), 0u);  // the abandoned hand-over never ran
+  SendV4("one");
+  SendV4("two");
+  SendV4("three");
+  ASSERT_TRUE(WaitCount(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Count(), 1u);
+  ReleaseHeld();
+  ASSERT_TRUE(WaitCount(2));
+  holdDone = false;  // written before the release below reaches the loop
+  ReleaseHeld();
+  ASSERT_TRUE(WaitCount(3));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::string(received[2].data.begin(), received[2].data.end()), "three");
 }
 
-TEST_F(UdpServerTest, ThreadedHandlerMayStopItsOwnServer) {
-  server.ThreadedEvent = true;
+// A completion dropped uncalled (a consumer that lost it) does not stall the socket.
+TEST_F(UdpServerTest, DroppedCompletionLetsTheNextDatagramIn) {
+  server.OnServerDataAvailable = [this](const TBytes& data, TUDPServerClientLinkRQ&,
+                                        std::function<void()>) {
+    std::lock_guard lock(mutex);
+    received.push_back({data, {}, {}, true});
+  };
+  ASSERT_TRUE(server.TrySetActive(true));
+  SendV4("a");
+  SendV4("b");
+  EXPECT_TRUE(WaitCount(2));
+}
+
+// Stopping from another thread while a datagram waits for a completion that never comes (a
+// display busy with the stop itself) is prompt, and the late completion does nothing.
+TEST_F(UdpServerTest, StopWhileACompletionIsOutstanding) {
+  holdDone = true;
+  ASSERT_TRUE(server.TrySetActive(true));
+  SendV4("late");
+  ASSERT_TRUE(WaitCount(1));
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server.TrySetActive(false));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_FALSE(server.Active());
+  ReleaseHeld();                                        // after the session ended: harmless
+  EXPECT_TRUE(server.TrySetActive(true)) << log.All();  // the same port again
+}
+
+TEST_F(UdpServerTest, HandlerMayStopItsOwnServer) {
   std::atomic<bool> stopResult{false};
-  server.OnServerDataAvailable = [&](const TBytes&, TUDPServerClientLinkRQ&) {
+  server.OnServerDataAvailable = [&](const TBytes&, TUDPServerClientLinkRQ&,
+                                     std::function<void()> done) {
     stopResult = server.TrySetActive(false);
+    done();
   };
   ASSERT_TRUE(server.TrySetActive(true));
   SendV4("stop");
@@ -219,7 +266,8 @@ TEST_F(UdpServerTest, StopStartLoopLeaksNoThreadOrSocket) {
 }
 
 TEST(UdpServerBindings, DefaultBindingsFollowPort) {
-  TUDPServerRQ server(nullptr);
+  TNetworkLoop loop;
+  TUDPServerRQ server(loop);
   server.DisableLogEvents();
   // No valid port: no bindings of its own; activation takes a port of the system's choice.
   ASSERT_TRUE(server.TrySetActive(true));

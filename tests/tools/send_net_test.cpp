@@ -13,6 +13,7 @@
 #include "common/test_support.h"
 #include "infra/bearer_token.h"
 #include "net/discovery_server.h"
+#include "net/network_loop.h"
 #include "send_net.h"
 #include "send_options.h"
 #include "send_run.h"
@@ -383,7 +384,8 @@ TEST(SendDiscovery, NoAnswerExitsWithOne) {
 }
 
 TEST(SendDiscovery, TheDisplaysResponderAnswers) {
-  TDiscoveryServer responder(nullptr);
+  TNetworkLoop loop;
+  TDiscoveryServer responder(loop);
   responder.DiscoveryPort = ClosedUdpPort();
   responder.DiscoveryId = "tavrodisplay";
   responder.ServerModeReturned = slmHTTP;
