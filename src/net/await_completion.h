@@ -46,13 +46,15 @@ class TCompletionState {
 
 }  // namespace net_detail
 
+// Not a coroutine itself (a coroutine taking the function by value double-frees it with
+// g++ 12): the initiation stores `start` until the awaiting coroutine suspends.
 template <class T>
 boost::asio::awaitable<T> AwaitCompletion(std::function<void(std::function<void(T)>)> start) {
-  co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(T)>(
-      [start = std::move(start)](auto handler) {
+  return boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(T)>(
+      [](auto handler, std::function<void(std::function<void(T)>)> begin) {
         using TState = net_detail::TCompletionState<T, decltype(handler)>;
         auto state = std::make_shared<TState>(std::move(handler));
-        start([state](T value) { state->Complete(std::move(value)); });
+        begin([state](T value) { state->Complete(std::move(value)); });
       },
-      boost::asio::use_awaitable);
+      boost::asio::use_awaitable, std::move(start));
 }
