@@ -77,7 +77,7 @@ struct TDisplayServers::TImpl {
   TPayloadSink& Sink;
   TUDPServerRQ UDP;
   TTCPServerRQBaseIndy TCP;
-  TSCServerHTTP HTTP;
+  TSCServerHTTP HTTP{Loop};
   TDiscoveryServer Disc;
   // Serial input: every read is handed to the user-interface thread like a TCP read.
   TUiHandOver SerialHandOver{Dispatcher};
@@ -126,28 +126,35 @@ struct TDisplayServers::TImpl {
     link.Terminate();
   }
 
-  // HTTPCServerClientRecSendData: in the request's thread.
-  void HTTPCServerClientRecSendData(THTTPRequestInfo& request, THTTPResponseInfo& response) {
-    std::string contentType = request.RawHeaderValue("Content-Type");
-    switch (CheckHttpPayload(request.ContentLength, contentType)) {
+  // HTTPCServerClientRecSendData: on the network loop. The body is decoded here and freed
+  // when this returns; the answer follows once the display has taken the payload.
+  void HTTPCServerClientRecSendData(THttpRequest request, THttpAnswerFn answer) {
+    switch (CheckHttpPayload(request.ContentLength, request.Header("Content-Type"))) {
       case THttpPayloadCheck::hpcEmpty204:
-        response.SetResponseNo(204);
-        response.ContentLength = 0;
+        answer(THttpAnswer::WithStatus(204));
         return;
       case THttpPayloadCheck::hpcBadRequest400:
-        response.SetResponseNo(400);
-        response.ResponseText = "Bad Request";
-        response.ContentLength = 0;
-        return;
-      case THttpPayloadCheck::hpcAccept:
         break;
+      case THttpPayloadCheck::hpcAccept:
+        if (!request.Body || request.Body->empty()) break;
+        Sink.Submit(*request.Body, true, [answer](TPayloadSink::TResult r) {
+          if (!r.Applied && !r.Error) {
+            answer(THttpAnswer());  // the servers stop: the connection closes unanswered
+            return;
+          }
+          THttpAnswer a = THttpAnswer::WithStatus(200);
+          a.Error = r.Error;  // answered 500 and logged by the server
+          answer(std::move(a));
+        });
+        return;
     }
-    // Read in place: a body may be 32 MiB, a copy would double it.
-    if (!request.PostStream || request.PostStream->empty()) return;  // preset 400 stands
-    const std::string& body = *request.PostStream;
-    if (!ReceiveAndWait(Sink, body, true)) return;  // server stopping
-    response.SetResponseNo(200);
-    response.ContentLength = 0;
+    // What an admin needs to see when a register's posts are never shown.
+    HTTP.Refused(request.Peer,
+                 "400, not a display payload (Content-Type must be "
+                 "application/xml; charset=utf-8)");
+    THttpAnswer bad = THttpAnswer::WithStatus(400);
+    bad.Reason = "Bad Request";
+    answer(std::move(bad));
   }
 };
 
@@ -170,9 +177,8 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   d.HTTP.SetHttpEndPoint(kHttpEndPoint);
   d.HTTP.SetEndpointMode(emExact);
   d.HTTP.SetSCMaxConnections(kHttpMaxConnections);
-  d.HTTP.OnServerClientRecSendData = [&d](TSCServerClient&, THTTPRequestInfo& request,
-                                          THTTPResponseInfo& response) {
-    d.HTTPCServerClientRecSendData(request, response);
+  d.HTTP.OnRequest = [&d](THttpRequest request, THttpAnswerFn answer) {
+    d.HTTPCServerClientRecSendData(std::move(request), std::move(answer));
   };
   d.HTTP.SCSecurityXmlFile = fSecurityFile;
   d.HTTP.SCServerHTTPOpts = TSCServerHTTPOpts{scshoAuthentificate, scshoUseSSL, scshoKeepAlive};

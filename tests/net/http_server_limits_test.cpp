@@ -3,7 +3,8 @@
 // guessing of the access code and the budget of bodies in memory.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <functional>
+#include <vector>
 
 #include "http_test_support.h"
 #include "net/net_test_util.h"
@@ -12,30 +13,37 @@ using namespace httptest;
 
 namespace {
 
-// Holds requests in the handler until opened.
+// Holds the answers of requests until opened (the loop goes on meanwhile).
 class TGate {
  public:
-  void Wait() {
-    std::unique_lock l(fLock);
-    ++fWaiting;
-    fCv.wait_for(l, 20s, [&] { return fOpen; });
-    --fWaiting;
+  void Hold(std::function<void()> release) {
+    {
+      std::lock_guard l(fLock);
+      if (!fOpen) {
+        fHeld.push_back(std::move(release));
+        return;
+      }
+    }
+    release();
   }
   void Open() {
-    std::lock_guard l(fLock);
-    fOpen = true;
-    fCv.notify_all();
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard l(fLock);
+      fOpen = true;
+      held.swap(fHeld);
+    }
+    for (auto& r : held) r();
   }
   int Waiting() {
     std::lock_guard l(fLock);
-    return fWaiting;
+    return static_cast<int>(fHeld.size());
   }
 
  private:
   std::mutex fLock;
-  std::condition_variable fCv;
   bool fOpen = false;
-  int fWaiting = 0;
+  std::vector<std::function<void()>> fHeld;
 };
 
 class HttpLimitsTest : public ::testing::Test {
@@ -60,11 +68,13 @@ class HttpLimitsTest : public ::testing::Test {
   }
   // Requests with a body of at least `bytes` wait at the gate in the handler.
   void HoldBodiesFrom(size_t bytes) {
-    fSrv.OnServerClientRecSendData = [this, bytes](TSCServerClient&, THTTPRequestInfo& rq,
-                                                   THTTPResponseInfo& rs) {
-      if (rq.PostStream && rq.PostStream->size() >= bytes) fGate.Wait();
-      rs.SetResponseNo(200);
-      rs.ContentLength = 0;
+    fSrv.OnRequest = [this, bytes](THttpRequest rq, THttpAnswerFn answer) {
+      if (rq.Body && rq.Body->size() >= bytes) {
+        // Held off the loop, as the display holds requests until its UI thread takes them.
+        fGate.Hold([answer] { answer(THttpAnswer::WithStatus(200)); });
+        return;
+      }
+      answer(THttpAnswer::WithStatus(200));
     };
   }
   static http::request<http::string_body> Post(std::string_view token, std::string body) {
@@ -82,7 +92,8 @@ class HttpLimitsTest : public ::testing::Test {
   THandlerLog fLog;
   nettest::TLogRecorder fRecorder;
   TGate fGate;
-  TSCServerHTTP fSrv;
+  TNetworkLoop fLoop;
+  TSCServerHTTP fSrv{fLoop};
   uint16_t fPort = 0;
 };
 

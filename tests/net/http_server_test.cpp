@@ -31,7 +31,8 @@ class HttpServerTest : public ::testing::Test {
   TTempDir fDir;
   std::string fSecurityFile;
   THandlerLog fLog;
-  TSCServerHTTP fSrv;
+  TNetworkLoop fLoop;
+  TSCServerHTTP fSrv{fLoop};
   uint16_t fPort = 0;
 };
 
@@ -62,8 +63,7 @@ TEST_F(HttpServerTest, EndpointPathsExactMode) {
   }
   std::lock_guard l(fLog.lock);
   EXPECT_EQ(fLog.lastDocument, "/tavrodisplay/v2");  // the query is not part of the document
-  EXPECT_EQ(fLog.lastContentType, "application/xml");
-  EXPECT_EQ(fLog.lastCharSet, "utf-8");
+  EXPECT_EQ(fLog.lastContentType, "application/xml; charset=utf-8");  // the app's to judge
   ASSERT_TRUE(fLog.lastBody.has_value());
   EXPECT_EQ(*fLog.lastBody, "x");
 }
@@ -276,9 +276,7 @@ TEST_F(HttpServerTest, HandlerErrorGives500AndLogLines) {
   nettest::TLogRecorder rec;
   fSrv.OnLog = rec.Proc();
   fSrv.SCServerHTTPOpts.Include(scshoLogReqRespBase);
-  fSrv.OnServerClientRecSendData = [](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo&) {
-    throw std::runtime_error("handler broke");
-  };
+  fSrv.OnRequest = [](THttpRequest, THttpAnswerFn) { throw std::runtime_error("handler broke"); };
   Start();
   const std::string token = Token();
   EXPECT_EQ(Curl(fPort, "/tavrodisplay/v2/", BearerHeader(token) + " --data-binary x").status, 500);
@@ -423,7 +421,7 @@ TEST_F(HttpServerTest, OldTlsAndPlainHttpRefused) {
 
 TEST_F(HttpServerTest, PortInUseFailsWithMessage) {
   Start();
-  TSCServerHTTP second;
+  TSCServerHTTP second(fLoop);
   THandlerLog log2;
   SetupDisplayServer(second, fSecurityFile, log2);
   second.SetSCServerListenPort(fPort);
@@ -438,18 +436,17 @@ TEST_F(HttpServerTest, PortInUseFailsWithMessage) {
 
 namespace {
 
-// The UI thread stops the server while a handler waits to hand a body over to it.
+// The UI thread stops the server while a request waits for the UI thread to answer it: the
+// stop does not wait for that answer, and the client's connection closes unanswered.
 TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
   TThreadUiDispatcher ui;
-  TUiHandOver handOver(&ui);
-  fSrv.SCUiHandOver = &handOver;
-  std::atomic<bool> entered{false}, ran{false}, stopped{false};
-  fSrv.OnServerClientRecSendData = [&](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
+  std::atomic<bool> entered{false}, stopped{false}, answered{false};
+  fSrv.OnRequest = [&](THttpRequest, THttpAnswerFn answer) {
     entered = true;
-    if (handOver.Run([&] { ran = true; }))
-      rs.SetResponseNo(200);
-    else
-      rs.SetResponseNo(503);
+    ui.Post([&answered, answer] {
+      answered = true;
+      answer(THttpAnswer::WithStatus(200));
+    });
   };
   Start();
   // The UI thread is busy: it waits for the request to reach the handler, then stops.
@@ -458,13 +455,16 @@ TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
     fSrv.TrySetSCServerActive(false);
     stopped = true;
   });
+  TCurlResult result;
   std::thread client(
-      [&] { Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x"); });
+      [&] { result = Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x"); });
   EXPECT_TRUE(WaitFor([&] { return stopped.load(); }, 15s));
   client.join();
+  EXPECT_EQ(result.status, 0);  // closed without an answer
   ui.Drain();
-  EXPECT_FALSE(ran);  // the abandoned job does nothing
+  EXPECT_TRUE(answered);  // the late answer goes nowhere
   EXPECT_FALSE(fSrv.SCServerActive());
+  EXPECT_EQ(fSrv.ClientCount(), 0);
 }
 
 }  // namespace
@@ -473,16 +473,16 @@ namespace {
 
 TEST_F(HttpServerTest, HandlerMayStopTheServer) {
   std::atomic<bool> result{false};
-  fSrv.OnServerClientRecSendData = [&](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
+  fSrv.OnRequest = [&](THttpRequest, THttpAnswerFn answer) {
     result = fSrv.TrySetSCServerActive(false);
-    rs.SetResponseNo(200);
+    answer(THttpAnswer::WithStatus(200));
   };
   Start();
   Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x");
   EXPECT_TRUE(WaitFor([&] { return result.load(); }, 10s));
   EXPECT_FALSE(fSrv.SCServerActive());
   // Starts again afterwards.
-  fSrv.OnServerClientRecSendData = nullptr;
+  fSrv.OnRequest = nullptr;
   Start();
   EXPECT_EQ(Curl(fPort, "/", BearerHeader(Token())).status, 200);
 }

@@ -14,6 +14,7 @@
 #include "infra/ui_dispatcher.h"
 #include "infra/ui_hand_over.h"
 #include "net/http_server.h"
+#include "net/network_loop.h"
 #include "net/tcp_server.h"
 #include "net/udp_server.h"
 #include "net_test_util.h"
@@ -109,21 +110,19 @@ class TTcpRig : public TRig {
   TTCPServerRQBaseIndy* fServer;
 };
 
-// Plain HTTP: what is under test is the connection threads, not TLS.
+// Plain HTTP: what is under test is the sessions on the loop, not TLS. The answer comes from
+// the UI thread, as the display's does.
 class THttpRig : public TRig {
  public:
-  explicit THttpRig(TThreadUiDispatcher& ui) : fHandOver(&ui) {
-    fServer = new TSCServerHTTP();
+  explicit THttpRig(TThreadUiDispatcher& ui) : fUi(ui) {
+    fServer = new TSCServerHTTP(fLoop);
     fServer->DisableLogEvents();
     fServer->SCListenAddress = "127.0.0.1";
     fServer->SetSCServerListenPort(fPort);
-    fServer->SCUiHandOver = &fHandOver;
     fServer->SetHttpEndPoint("t");
-    fServer->OnServerClientRecSendData = [this](TSCServerClient&, THTTPRequestInfo&,
-                                                THTTPResponseInfo& response) {
+    fServer->OnRequest = [this](THttpRequest, THttpAnswerFn answer) {
       Handle();
-      fServer->RunOnUi([] {});
-      response.SetResponseNo(200);
+      fUi.Post([answer] { answer(THttpAnswer::WithStatus(200)); });
     };
   }
   bool Switch(bool on) override { return fServer->TrySetSCServerActive(on); }
@@ -136,7 +135,8 @@ class THttpRig : public TRig {
   ~THttpRig() override { Free(); }
 
  private:
-  TUiHandOver fHandOver;  // outlives the server
+  TThreadUiDispatcher& fUi;
+  TNetworkLoop fLoop;  // outlives the server
   // Plain pointer: a handler still running while it is freed is exactly the fault looked for.
   TSCServerHTTP* fServer;
 };
