@@ -3,7 +3,11 @@
 // guessing of the access code and the budget of bodies in memory.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "http_test_support.h"
@@ -314,6 +318,163 @@ TEST_F(HttpLimitsTest, BodiesOverTheBudgetGet503) {
   EXPECT_TRUE(fRecorder.Contains(
       "HTTPS refused 127.0.0.1: bodies in progress over the memory budget, answered 503"))
       << fRecorder.All();
+}
+
+// A peer that does not read its answer holds no slot as busy: it is idle since the write
+// began (a newcomer may take its slot), and the write ends at its short deadline.
+TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
+  fSrv.SetSCMaxConnections(2);
+  fSrv.Timeouts.Write = 1500ms;
+  // Nobody becomes a known register here, whose slot only another register could take.
+  fSrv.SCServerHTTPOpts.Exclude(scshoAuthentificate);
+  // An answer far larger than the socket buffers of both ends.
+  fSrv.OnRequest = [](THttpRequest, THttpAnswerFn answer) {
+    THttpAnswer a = THttpAnswer::WithStatus(200);
+    a.Body.assign(32u << 20, 'w');
+    answer(std::move(a));
+  };
+  Start();
+  TTlsClient stuck;
+  ASSERT_FALSE(stuck.Connect(fPort, 5s, "127.0.0.2"));
+  auto req = Post(Token(), "x");
+  ASSERT_FALSE(stuck.Send(req));
+  std::this_thread::sleep_for(300ms);  // its answer is being written, and never read
+  TTlsClient idle;
+  ASSERT_FALSE(idle.Connect(fPort, 5s, "127.0.0.3"));
+  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 5s));
+  TTlsClient newcomer;
+  ASSERT_FALSE(newcomer.Connect(fPort, 5s, "127.0.0.4"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return fRecorder.Contains("HTTPS refused 127.0.0.2: idle connection closed for a new one");
+      },
+      3s))
+      << fRecorder.All();
+  EXPECT_FALSE(fRecorder.Contains("HTTPS refused 127.0.0.3:")) << fRecorder.All();
+  EXPECT_EQ(fSrv.ClientCount(), 2);
+
+  // Without a newcomer, the write's deadline ends such a connection.
+  TTlsClient stuck2;
+  ASSERT_FALSE(stuck2.Connect(fPort, 5s, "127.0.0.5"));  // takes 127.0.0.3's slot
+  auto req2 = Post(Token(), "y");
+  ASSERT_FALSE(stuck2.Send(req2));
+  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 3s));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() <= 1; }, 5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);
+}
+
+// A register (127.0.0.1, known once it has posted) keeps posting, on its kept-alive
+// connection and on fresh ones, while other addresses attack the slots; every post must be
+// answered 200. Bounded: the attack lasts kAttackTime, every loop has a count bound.
+class HttpRegisterUnderAttackTest : public HttpLimitsTest {
+ protected:
+  static constexpr auto kAttackTime = 4s;
+
+  void SetUp() override {
+    HttpLimitsTest::SetUp();
+    fSrv.SCAuthThrottle = THttpAuthThrottle::TPolicy{};  // the display's limits, overall too
+  }
+
+  // Posts until the attack ends; returns {posts, failures}.
+  std::pair<int, int> RegisterPostsUntil(std::chrono::steady_clock::time_point end) {
+    TTlsClient kept;
+    int posts = 0, failures = 0;
+    if (kept.Connect(fPort, 5s, "127.0.0.1")) return {0, 1};
+    for (int i = 0; i < 400 && std::chrono::steady_clock::now() < end; ++i) {
+      int status;
+      if (i % 4 == 3) {  // now and then on a new connection, as a register after a restart
+        TTlsClient fresh;
+        status = fresh.Connect(fPort, 5s, "127.0.0.1")
+                     ? 0
+                     : fresh.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale", nullptr,
+                                     5s);
+      } else {
+        status = kept.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale", nullptr, 5s);
+      }
+      ++posts;
+      if (status != 200) {
+        ++failures;
+        ADD_FAILURE() << "post " << i << " answered " << status;
+      }
+      std::this_thread::sleep_for(40ms);
+    }
+    return {posts, failures};
+  }
+
+  static void Attack(std::vector<std::thread>& attackers, std::function<void(int)> attacker,
+                     int count) {
+    for (int a = 0; a < count; ++a) attackers.emplace_back([attacker, a] { attacker(a); });
+  }
+};
+
+TEST_F(HttpRegisterUnderAttackTest, PipelinedUnreadRefusalsDoNotTakeItsSlots) {
+  Start();
+  {
+    TTlsClient first;  // the register proves its code before the attack
+    ASSERT_FALSE(first.Connect(fPort, 5s, "127.0.0.1"));
+    ASSERT_EQ(first.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "hello"), 200);
+  }
+  // Requests without credentials, thousands at once, whose answers are never read.
+  std::string batch;
+  for (int i = 0; i < 2000; ++i)
+    batch += "POST /tavrodisplay/v2/ HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+  std::atomic<int> attackConnections{0};
+  const auto end = std::chrono::steady_clock::now() + kAttackTime;
+  std::vector<std::thread> attackers;
+  // Three connections from each of 127.0.0.2-4: more than the free slots.
+  Attack(
+      attackers,
+      [&](int a) {
+        const std::string from = Loopback(2 + a % 3);
+        for (int c = 0; c < 50 && std::chrono::steady_clock::now() < end; ++c) {
+          TTlsClient attacker;
+          if (attacker.Connect(fPort, 2s, from)) continue;
+          ++attackConnections;
+          // Writes until the server stops taking requests (it is stuck writing answers
+          // nobody reads) or closes the connection.
+          for (int w = 0; w < 20 && std::chrono::steady_clock::now() < end; ++w)
+            if (attacker.Write(batch, 1500ms)) break;
+        }
+      },
+      9);
+  std::this_thread::sleep_for(300ms);  // the attack has taken the free slots
+  auto [posts, failures] = RegisterPostsUntil(end);
+  for (auto& t : attackers) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_GE(posts, 10);
+  EXPECT_GE(attackConnections.load(), 9);
+  EXPECT_TRUE(fRecorder.Contains("HTTPS refused 127.0.0.2: no credentials")) << fRecorder.All();
+}
+
+TEST_F(HttpRegisterUnderAttackTest, HandshakeFloodDoesNotTakeItsSlots) {
+  Start();
+  {
+    TTlsClient first;
+    ASSERT_FALSE(first.Connect(fPort, 5s, "127.0.0.1"));
+    ASSERT_EQ(first.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "hello"), 200);
+  }
+  std::atomic<int> handshakes{0};
+  const auto end = std::chrono::steady_clock::now() + kAttackTime;
+  std::vector<std::thread> attackers;
+  // Each flooder keeps its last connection open: the slots stay full of fresh handshakes.
+  Attack(
+      attackers,
+      [&](int a) {
+        std::unique_ptr<TTlsClient> held;
+        for (int c = 0; c < 500 && std::chrono::steady_clock::now() < end; ++c) {
+          auto next = std::make_unique<TTlsClient>();
+          if (!next->Connect(fPort, 2s, Loopback(10 + (a * 500 + c) % 200))) ++handshakes;
+          held = std::move(next);
+        }
+      },
+      6);
+  std::this_thread::sleep_for(300ms);
+  auto [posts, failures] = RegisterPostsUntil(end);
+  for (auto& t : attackers) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_GE(posts, 10);
+  EXPECT_GE(handshakes.load(), 50);
 }
 
 }  // namespace

@@ -220,6 +220,12 @@ class TTlsClient {
     return res.result_int();
   }
 
+  // Writes bytes within `t` (timed_out when the peer takes them no faster; the stream is of
+  // no further use then).
+  boost::system::error_code Write(std::string_view bytes, std::chrono::milliseconds t) {
+    return Run([&](auto h) { asio::async_write(*fStream, asio::buffer(bytes), h); }, t);
+  }
+
   // Waits until the server closes the connection (read ends with an error).
   bool WaitClosed(std::chrono::milliseconds t) {
     char c;
