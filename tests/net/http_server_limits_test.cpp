@@ -320,6 +320,23 @@ TEST_F(HttpLimitsTest, BodiesOverTheBudgetGet503) {
       << fRecorder.All();
 }
 
+// A flood of requests without any credentials is no cheaper than guessing: it is throttled
+// like wrong codes, while a register elsewhere keeps working.
+TEST_F(HttpLimitsTest, RequestsWithoutCredentialsAreThrottledLikeWrongCodes) {
+  Start();
+  std::vector<int> statuses;
+  for (int i = 0; i < 7; ++i) {
+    TTlsClient flood;  // a refusal closes the connection (its body is not read)
+    statuses.push_back(flood.Connect(fPort, 5s, "127.0.0.6")
+                           ? -1
+                           : flood.Request(http::verb::post, "/tavrodisplay/v2/", "", "x"));
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{401, 401, 401, 401, 401, 429, 429}));
+  TTlsClient reg;
+  ASSERT_FALSE(reg.Connect(fPort, 5s, "127.0.0.1"));
+  EXPECT_EQ(reg.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+}
+
 // A peer that does not read its answer holds no slot as busy: it is idle since the write
 // began (a newcomer may take its slot), and the write ends at its short deadline.
 TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
