@@ -2,6 +2,15 @@
 // and an in-process Beast client.
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "http_test_support.h"
 #include "infra/secured_text.h"
 #include "infra/ui_dispatcher.h"
@@ -10,6 +19,13 @@
 using namespace httptest;
 
 namespace {
+
+// Freed bodies go back to the system before a memory figure is taken.
+void GiveMemoryBackForTest() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -221,6 +237,85 @@ TEST_F(HttpServerTest, ChunkedBodyCutOffAtTheLimit) {
   ASSERT_FALSE(c.Receive(res, kBigBodyTime));
   EXPECT_EQ(res.result_int(), 413);
   EXPECT_EQ(fLog.Calls(), 0);
+}
+
+long SelfRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// A body is read into one buffer of its final size: the server's memory grows by little
+// more than the bodies it holds, with a declared length and chunked, one and two at once.
+// Figures: growth while the handler holds the bodies below 1.25 times their size.
+TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
+  fSrv.Timeouts.Body = kBigBodyTime;
+  std::mutex lock;
+  std::vector<std::string> held;
+  std::vector<THttpAnswerFn> waiting;
+  size_t expected = 1;
+  long rssWithBodies = 0;
+  fSrv.OnRequest = [&](THttpRequest rq, THttpAnswerFn answer) {
+    std::vector<THttpAnswerFn> release;
+    {
+      std::lock_guard l(lock);
+      held.push_back(rq.Body ? std::move(*rq.Body) : std::string());
+      rq.Body.reset();
+      waiting.push_back(std::move(answer));
+      if (held.size() < expected) return;
+      rssWithBodies = SelfRssKb();
+      held.clear();
+      release.swap(waiting);
+    }
+    for (auto& a : release) a(THttpAnswer::WithStatus(200));
+  };
+  Start();
+  const std::string body = fDir.File("body32.xml");
+  WriteText(body, std::string(static_cast<size_t>(kHttpMaxBodySize), 'b'));
+  const std::string post = BearerHeader(Token()) +
+                           " -H 'Content-Type: application/xml; charset=utf-8' --data-binary @" +
+                           body;
+  struct TCase {
+    const char* name;
+    int parallel;
+    std::string extra;
+  };
+  const TCase cases[] = {
+      {"one", 1, ""},
+      {"two at once", 2, ""},
+      {"chunked", 1, " -H 'Transfer-Encoding: chunked'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard l(lock);
+      expected = static_cast<size_t>(c.parallel);
+      rssWithBodies = 0;
+    }
+    GiveMemoryBackForTest();
+    const long before = SelfRssKb();
+    std::vector<std::thread> clients;
+    std::vector<int> statuses(static_cast<size_t>(c.parallel));
+    for (int i = 0; i < c.parallel; ++i)
+      clients.emplace_back([&, i] {
+        statuses[static_cast<size_t>(i)] = Curl(fPort, "/tavrodisplay/v2/", post + c.extra).status;
+      });
+    for (auto& t : clients) t.join();
+    for (int st : statuses) EXPECT_EQ(st, 200);
+    const long growthKb = rssWithBodies - before;
+    RecordProperty(std::string("rss_growth_kib_") + (c.parallel == 2 ? "two" : c.extra.empty() ? "one" : "chunked"),
+                   std::to_string(growthKb));
+    const long boundKb = c.parallel * (kHttpMaxBodySize / 1024) * 5 / 4;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's quarantine and shadow memory would be measured, not the server.
+    (void)growthKb;
+    (void)boundKb;
+#else
+    EXPECT_LT(growthKb, boundKb) << "KiB before " << before << ", with the bodies " << rssWithBodies;
+#endif
+  }
 }
 
 TEST_F(HttpServerTest, ContinueAnswerForLargeBody) {
