@@ -475,8 +475,7 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     auto auth = req.find(http::field::authorization);
     const std::string authorization =
         auth != req.end() ? std::string(auth->value()) : std::string();
-    THttpVerdict verdict =
-        fServer.JudgeRequest(rq, auth != req.end() ? &authorization : nullptr);
+    THttpVerdict verdict = fServer.JudgeRequest(rq, auth != req.end() ? &authorization : nullptr);
     TBodyRead body = TBodyRead::Done;
     if (verdict.Status != 0) {
       answer.Status = verdict.Status;
@@ -517,8 +516,8 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     }
     if (answer.Reason.empty()) answer.Reason = std::string(HttpReasonText(answer.Status));
     if (opts.Has(scshoLogReqRespBase) && handled) {
-      std::string line = "SCServer to:" + fPeer + " rsp: " + std::to_string(answer.Status) + " " +
-                         answer.Reason;
+      std::string line =
+          "SCServer to:" + fPeer + " rsp: " + std::to_string(answer.Status) + " " + answer.Reason;
       if (!errText.empty()) line += " (" + errText + ")";
       fServer.Log(0, line);
     }

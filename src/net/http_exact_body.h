@@ -14,6 +14,10 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/optional.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 struct THttpExactBody {
   using value_type = std::string;
 
@@ -21,7 +25,16 @@ struct THttpExactBody {
   // refuses more before it reaches the body).
   static constexpr uint64_t kGrowthCap = 33554432;
 
+  // Outgrown buffers from this size up are given back to the system at once.
+  static constexpr size_t kTrimAfter = 1024 * 1024;
+
   static uint64_t size(const value_type& body) { return body.size(); }
+
+  static void GiveBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  }
 
   class reader {
    public:
@@ -56,6 +69,11 @@ struct THttpExactBody {
         grown.reserve(std::max(needed, std::min(fBody.capacity() * 2, std::max(cap, needed))));
         grown.append(fBody);
         fBody.swap(grown);
+        const bool large = grown.capacity() >= kTrimAfter;
+        std::string().swap(grown);
+        // The allocator keeps the outgrown buffer for later (below its mapping threshold);
+        // the next steps would add to it, so it goes back to the system now.
+        if (large) GiveBack();
       }
       fBody.resize(needed);
       char* dest = fBody.data() + size;

@@ -115,16 +115,27 @@ bool TSCServerHTTP::ClientAllowed(const std::string& remoteIP) const {
 bool TSCServerHTTP::SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext) {
   const bool inLoop = fLoop.InLoopThread();
   if (!avalue) {
-    BeginStop();
     // A handler on the loop cannot wait for its own session: the stop goes on without it.
-    if (inLoop) return true;
+    if (inLoop) {
+      BeginStop();
+      return true;
+    }
     std::lock_guard sw(fSwitchLock);
+    BeginStop();
     WaitStopped();
     fRefusalLog.Flush(std::chrono::steady_clock::now(), true);
     return true;
   }
   std::unique_lock sw(fSwitchLock, std::defer_lock);
-  if (!inLoop) sw.lock();
+  if (!inLoop) {
+    sw.lock();
+  } else if (!sw.try_lock()) {
+    // A stop from outside waits for the sessions; a start from one of them would keep it
+    // waiting for ever.
+    aerrtext = "The server is being switched by another thread";
+    if (aexception) throw EHttpInvalidOperation(aerrtext);
+    return false;
+  }
   if (fActive) return true;
   if (!inLoop) WaitStopped();  // the sessions of a stop begun on the loop end first
   try {
@@ -200,8 +211,8 @@ THttpVerdict TSCServerHTTP::JudgeRequest(const THttpRequest& rq, const std::stri
 void TSCServerHTTP::Start() {
   const int32_t limit = fMaxConnections.load();
   const int32_t connLimit = limit < 0 ? 0 : limit;
-  const int32_t peerLimit = SCMaxConnectionsPerPeer >= 0 ? SCMaxConnectionsPerPeer
-                                                         : DefaultPeerShare(connLimit);
+  const int32_t peerLimit =
+      SCMaxConnectionsPerPeer >= 0 ? SCMaxConnectionsPerPeer : DefaultPeerShare(connLimit);
   fAuthThrottle.SetPolicy(SCAuthThrottle);
 
   std::shared_ptr<asio::ssl::context> tls;

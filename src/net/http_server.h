@@ -82,6 +82,7 @@ class THttpConnection;
 class TSCServerHTTP : public TNetBasePortRQ {
  public:
   explicit TSCServerHTTP(TNetworkLoop& loop);
+  // Stops and waits for every connection: never from a thread of the loop.
   ~TSCServerHTTP() override;
 
   // Raise EHttpInvalidOperation while active.

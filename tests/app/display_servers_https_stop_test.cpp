@@ -115,9 +115,9 @@ TEST(DisplayServersHttps, StopWhileARequestWaitsForTheUiThreadThenServeAgain) {
     ASSERT_TRUE(servers.Restart(settings, messages)) << messages.Last;
     TTlsClient again;
     ASSERT_FALSE(again.Connect(port));
-    EXPECT_EQ(again.Request(http::verb::post, "/tavrodisplay/v2/", MakeBearerToken(kAccessCode),
-                            "shown"),
-              200);
+    EXPECT_EQ(
+        again.Request(http::verb::post, "/tavrodisplay/v2/", MakeBearerToken(kAccessCode), "shown"),
+        200);
     EXPECT_EQ(applied.load(), 1);
   }
   ui.Drain();

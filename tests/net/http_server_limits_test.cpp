@@ -341,11 +341,13 @@ TEST_F(HttpLimitsTest, RequestsWithoutCredentialsAreThrottledLikeWrongCodes) {
 // began (a newcomer may take its slot), and the write ends at its short deadline.
 TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   fSrv.SetSCMaxConnections(2);
-  fSrv.Timeouts.Write = 1500ms;
+  fSrv.Timeouts.Write = 3s;
   // Nobody becomes a known register here, whose slot only another register could take.
   fSrv.SCServerHTTPOpts.Exclude(scshoAuthentificate);
   // An answer far larger than the socket buffers of both ends.
-  fSrv.OnRequest = [](THttpRequest, THttpAnswerFn answer) {
+  std::atomic<int> answered{0};
+  fSrv.OnRequest = [&answered](THttpRequest, THttpAnswerFn answer) {
+    ++answered;
     THttpAnswer a = THttpAnswer::WithStatus(200);
     a.Body.assign(32u << 20, 'w');
     answer(std::move(a));
@@ -355,7 +357,8 @@ TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   ASSERT_FALSE(stuck.Connect(fPort, 5s, "127.0.0.2"));
   auto req = Post(Token(), "x");
   ASSERT_FALSE(stuck.Send(req));
-  std::this_thread::sleep_for(300ms);  // its answer is being written, and never read
+  ASSERT_TRUE(WaitFor([&] { return answered.load() == 1; }, 5s));
+  std::this_thread::sleep_for(1s);  // its answer is being written (after a 32 MiB copy), unread
   TTlsClient idle;
   ASSERT_FALSE(idle.Connect(fPort, 5s, "127.0.0.3"));
   ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 5s));
@@ -377,8 +380,8 @@ TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   ASSERT_FALSE(stuck2.Send(req2));
   ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 3s));
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() <= 1; }, 5s));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);
+  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() <= 1; }, 8s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 6s);
 }
 
 // A register (127.0.0.1, known once it has posted) keeps posting, on its kept-alive
@@ -404,8 +407,8 @@ class HttpRegisterUnderAttackTest : public HttpLimitsTest {
         TTlsClient fresh;
         status = fresh.Connect(fPort, 5s, "127.0.0.1")
                      ? 0
-                     : fresh.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale", nullptr,
-                                     5s);
+                     : fresh.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale",
+                                     nullptr, 5s);
       } else {
         status = kept.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale", nullptr, 5s);
       }

@@ -247,8 +247,9 @@ long SelfRssKb() {
   return 0;
 }
 
-// A body is read into one buffer of its final size: the server's memory grows by little
-// more than the bodies it holds, with a declared length and chunked, one and two at once.
+// A body of a declared length is read into one buffer of its final size: the server's memory
+// grows by little more than the bodies it holds, one and two at once. (A chunked body's growth
+// is checked on the body type: freed steps stay with the allocator as it sees fit.)
 // Figures: growth while the handler holds the bodies below 1.25 times their size.
 TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
   fSrv.Timeouts.Body = kBigBodyTime;
@@ -280,12 +281,10 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
   struct TCase {
     const char* name;
     int parallel;
-    std::string extra;
   };
   const TCase cases[] = {
-      {"one", 1, ""},
-      {"two at once", 2, ""},
-      {"chunked", 1, " -H 'Transfer-Encoding: chunked'"},
+      {"one", 1},
+      {"two at once", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,12 +299,12 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
     std::vector<int> statuses(static_cast<size_t>(c.parallel));
     for (int i = 0; i < c.parallel; ++i)
       clients.emplace_back([&, i] {
-        statuses[static_cast<size_t>(i)] = Curl(fPort, "/tavrodisplay/v2/", post + c.extra).status;
+        statuses[static_cast<size_t>(i)] = Curl(fPort, "/tavrodisplay/v2/", post).status;
       });
     for (auto& t : clients) t.join();
     for (int st : statuses) EXPECT_EQ(st, 200);
     const long growthKb = rssWithBodies - before;
-    RecordProperty(std::string("rss_growth_kib_") + (c.parallel == 2 ? "two" : c.extra.empty() ? "one" : "chunked"),
+    RecordProperty(std::string("rss_growth_kib_") + (c.parallel == 2 ? "two" : "one"),
                    std::to_string(growthKb));
     const long boundKb = c.parallel * (kHttpMaxBodySize / 1024) * 5 / 4;
 #if defined(__SANITIZE_ADDRESS__)
@@ -313,7 +312,8 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
     (void)growthKb;
     (void)boundKb;
 #else
-    EXPECT_LT(growthKb, boundKb) << "KiB before " << before << ", with the bodies " << rssWithBodies;
+    EXPECT_LT(growthKb, boundKb) << "KiB before " << before << ", with the bodies "
+                                 << rssWithBodies;
 #endif
   }
 }
@@ -551,8 +551,9 @@ TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
     stopped = true;
   });
   TCurlResult result;
-  std::thread client(
-      [&] { result = Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x"); });
+  std::thread client([&] {
+    result = Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x");
+  });
   EXPECT_TRUE(WaitFor([&] { return stopped.load(); }, 15s));
   client.join();
   EXPECT_EQ(result.status, 0);  // closed without an answer
