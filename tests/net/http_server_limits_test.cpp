@@ -339,9 +339,16 @@ TEST_F(HttpLimitsTest, RequestsWithoutCredentialsAreThrottledLikeWrongCodes) {
 
 // A peer that does not read its answer holds no slot as busy: it is idle since the write
 // began (a newcomer may take its slot), and the write ends at its short deadline.
+// Time for the server to build a 16 MiB answer and begin writing it; sanitizer builds are slow.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kAnswerBuilt = 4s;
+#else
+constexpr auto kAnswerBuilt = 1s;
+#endif
+
 TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   fSrv.SetSCMaxConnections(2);
-  fSrv.Timeouts.Write = 3s;
+  fSrv.Timeouts.Write = kAnswerBuilt + 2s;
   // Nobody becomes a known register here, whose slot only another register could take.
   fSrv.SCServerHTTPOpts.Exclude(scshoAuthentificate);
   // An answer far larger than the socket buffers of both ends.
@@ -349,16 +356,21 @@ TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   fSrv.OnRequest = [&answered](THttpRequest, THttpAnswerFn answer) {
     ++answered;
     THttpAnswer a = THttpAnswer::WithStatus(200);
-    a.Body.assign(32u << 20, 'w');
+    a.Body.assign(16u << 20, 'w');
     answer(std::move(a));
   };
   Start();
+  // The handler uses `answered`: the server stops before it goes, also on a failure.
+  struct TStopFirst {
+    TSCServerHTTP& srv;
+    ~TStopFirst() { srv.TrySetSCServerActive(false); }
+  } stopFirst{fSrv};
   TTlsClient stuck;
   ASSERT_FALSE(stuck.Connect(fPort, 5s, "127.0.0.2"));
   auto req = Post(Token(), "x");
   ASSERT_FALSE(stuck.Send(req));
   ASSERT_TRUE(WaitFor([&] { return answered.load() == 1; }, 5s));
-  std::this_thread::sleep_for(1s);  // its answer is being written (after a 32 MiB copy), unread
+  std::this_thread::sleep_for(kAnswerBuilt);  // its answer is being written, and never read
   TTlsClient idle;
   ASSERT_FALSE(idle.Connect(fPort, 5s, "127.0.0.3"));
   ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 5s));
@@ -380,8 +392,8 @@ TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   ASSERT_FALSE(stuck2.Send(req2));
   ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 3s));
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() <= 1; }, 8s));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 6s);
+  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() <= 1; }, kAnswerBuilt + 8s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kAnswerBuilt + 6s);
 }
 
 // A register (127.0.0.1, known once it has posted) keeps posting, on its kept-alive

@@ -273,6 +273,11 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
     for (auto& a : release) a(THttpAnswer::WithStatus(200));
   };
   Start();
+  // The handler uses the locals above: the server stops before they go, also on a failure.
+  struct TStopFirst {
+    TSCServerHTTP& srv;
+    ~TStopFirst() { srv.TrySetSCServerActive(false); }
+  } stopFirst{fSrv};
   const std::string body = fDir.File("body32.xml");
   WriteText(body, std::string(static_cast<size_t>(kHttpMaxBodySize), 'b'));
   const std::string post = BearerHeader(Token()) +
@@ -307,8 +312,8 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
     RecordProperty(std::string("rss_growth_kib_") + (c.parallel == 2 ? "two" : "one"),
                    std::to_string(growthKb));
     const long boundKb = c.parallel * (kHttpMaxBodySize / 1024) * 5 / 4;
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer's quarantine and shadow memory would be measured, not the server.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' quarantine and shadow memory would be measured, not the server.
     (void)growthKb;
     (void)boundKb;
 #else
