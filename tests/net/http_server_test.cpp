@@ -308,7 +308,12 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
       });
     for (auto& t : clients) t.join();
     for (int st : statuses) EXPECT_EQ(st, 200);
-    const long growthKb = rssWithBodies - before;
+    long withBodies = 0;
+    {
+      std::lock_guard l(lock);
+      withBodies = rssWithBodies;
+    }
+    const long growthKb = withBodies - before;
     RecordProperty(std::string("rss_growth_kib_") + (c.parallel == 2 ? "two" : "one"),
                    std::to_string(growthKb));
     const long boundKb = c.parallel * (kHttpMaxBodySize / 1024) * 5 / 4;
@@ -317,8 +322,7 @@ TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
     (void)growthKb;
     (void)boundKb;
 #else
-    EXPECT_LT(growthKb, boundKb) << "KiB before " << before << ", with the bodies "
-                                 << rssWithBodies;
+    EXPECT_LT(growthKb, boundKb) << "KiB before " << before << ", with the bodies " << withBodies;
 #endif
   }
 }
