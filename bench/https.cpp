@@ -15,6 +15,7 @@
 #include "https_load.h"
 #include "infra/bearer_token.h"
 #include "net/http_server.h"
+#include "net/network_loop.h"
 
 using benchhttps::Clock;
 
@@ -42,10 +43,8 @@ class TBenchServer {
     fSrv.SCListenAddress = "127.0.0.1";
     fSrv.SetSCServerListenPort(0);
     fSrv.SCProcessAuthTokenHash(BearerTokenText("123-456"), alvmClearAndSet);
-    fSrv.OnServerClientRecSendData = [](TSCServerClient&, THTTPRequestInfo& rq,
-                                        THTTPResponseInfo& rs) {
-      rs.SetResponseNo(rq.PostStream && !rq.PostStream->empty() ? 200 : 400);
-      rs.ContentLength = 0;
+    fSrv.OnRequest = [](THttpRequest rq, THttpAnswerFn answer) {
+      answer(THttpAnswer::WithStatus(rq.Body && !rq.Body->empty() ? 200 : 400));
     };
     std::string err;
     if (!fSrv.SetSCServerActiveEx(true, false, err)) throw std::runtime_error(err);
@@ -59,7 +58,8 @@ class TBenchServer {
 
  private:
   fs::path fDir;
-  TSCServerHTTP fSrv;
+  TNetworkLoop fLoop;
+  TSCServerHTTP fSrv{fLoop};
 };
 
 using TClient = benchhttps::TTlsClient;

@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   facts.Throttled = (pick & 4) ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(0);
   facts.ClientAllowed = !(pick & 8);
 
-  THTTPRequestInfo info;
-  for (const auto& f : req) info.RawHeaders.emplace_back(f.name_string(), f.value());
-  (void)info.RawHeaderValue("Content-Type");
+  THttpRequest info;
+  for (const auto& f : req) info.Headers.emplace_back(f.name_string(), f.value());
+  (void)info.Header("Content-Type");
 
   THttpRequestPolicy policy;
   policy.Authenticate = pick & 1;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 
 #include "app/foreign_protocol.h"
 #include "infra/app_log.h"
@@ -45,21 +44,6 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
   return THttpPayloadCheck::hpcAccept;
 }
 
-namespace {
-
-// For a server that still reads in a thread of its own: waits there for the sink.
-bool ReceiveAndWait(TPayloadSink& sink, std::string_view payload, bool wait) {
-  std::promise<TPayloadSink::TResult> result;
-  auto got = result.get_future();
-  sink.Submit(payload, wait,
-              [&result](TPayloadSink::TResult r) { result.set_value(std::move(r)); });
-  TPayloadSink::TResult r = got.get();
-  if (r.Error) std::rethrow_exception(r.Error);
-  return r.Applied;
-}
-
-}  // namespace
-
 struct TDisplayServers::TImpl {
   TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
       : Dispatcher(&dispatcher),
@@ -78,7 +62,7 @@ struct TDisplayServers::TImpl {
   TPayloadSink& Sink;
   TUDPServerRQ UDP;
   TTcpServer TCP;
-  TSCServerHTTP HTTP;
+  TSCServerHTTP HTTP{Loop};
   TDiscoveryServer Disc;
   // Serial input: every read goes to the user-interface thread through the queue, in turn
   // with the network's payloads, and the port is read on once it was taken.
@@ -135,28 +119,35 @@ struct TDisplayServers::TImpl {
     });
   }
 
-  // HTTPCServerClientRecSendData: in the request's thread.
-  void HTTPCServerClientRecSendData(THTTPRequestInfo& request, THTTPResponseInfo& response) {
-    std::string contentType = request.RawHeaderValue("Content-Type");
-    switch (CheckHttpPayload(request.ContentLength, contentType)) {
+  // HTTPCServerClientRecSendData: on the network loop. The body is decoded here and freed
+  // when this returns; the answer follows once the display has taken the payload.
+  void HTTPCServerClientRecSendData(THttpRequest request, THttpAnswerFn answer) {
+    switch (CheckHttpPayload(request.ContentLength, request.Header("Content-Type"))) {
       case THttpPayloadCheck::hpcEmpty204:
-        response.SetResponseNo(204);
-        response.ContentLength = 0;
+        answer(THttpAnswer::WithStatus(204));
         return;
       case THttpPayloadCheck::hpcBadRequest400:
-        response.SetResponseNo(400);
-        response.ResponseText = "Bad Request";
-        response.ContentLength = 0;
-        return;
-      case THttpPayloadCheck::hpcAccept:
         break;
+      case THttpPayloadCheck::hpcAccept:
+        if (!request.Body || request.Body->empty()) break;
+        Sink.Submit(*request.Body, true, [answer](TPayloadSink::TResult r) {
+          if (!r.Applied && !r.Error) {
+            answer(THttpAnswer());  // the servers stop: the connection closes unanswered
+            return;
+          }
+          THttpAnswer a = THttpAnswer::WithStatus(200);
+          a.Error = r.Error;  // answered 500 and logged by the server
+          answer(std::move(a));
+        });
+        return;
     }
-    // Read in place: a body may be 32 MiB, a copy would double it.
-    if (!request.PostStream || request.PostStream->empty()) return;  // preset 400 stands
-    const std::string& body = *request.PostStream;
-    if (!ReceiveAndWait(Sink, body, true)) return;  // server stopping
-    response.SetResponseNo(200);
-    response.ContentLength = 0;
+    // What an admin needs to see when a register's posts are never shown.
+    HTTP.Refused(request.Peer,
+                 "400, not a display payload (Content-Type must be "
+                 "application/xml; charset=utf-8)");
+    THttpAnswer bad = THttpAnswer::WithStatus(400);
+    bad.Reason = "Bad Request";
+    answer(std::move(bad));
   }
 };
 
@@ -182,9 +173,8 @@ TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
   d.HTTP.SetHttpEndPoint(kHttpEndPoint);
   d.HTTP.SetEndpointMode(emExact);
   d.HTTP.SetSCMaxConnections(kHttpMaxConnections);
-  d.HTTP.OnServerClientRecSendData = [&d](TSCServerClient&, THTTPRequestInfo& request,
-                                          THTTPResponseInfo& response) {
-    d.HTTPCServerClientRecSendData(request, response);
+  d.HTTP.OnRequest = [&d](THttpRequest request, THttpAnswerFn answer) {
+    d.HTTPCServerClientRecSendData(std::move(request), std::move(answer));
   };
   d.HTTP.SCSecurityXmlFile = fSecurityFile;
   d.HTTP.SCServerHTTPOpts = TSCServerHTTPOpts{scshoAuthentificate, scshoUseSSL, scshoKeepAlive};

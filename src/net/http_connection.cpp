@@ -3,7 +3,6 @@
 #include <openssl/ssl.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <type_traits>
 
 #if defined(__GLIBC__)
@@ -22,6 +20,7 @@
 
 #include "infra/code_page.h"
 #include "infra/text_util.h"
+#include "net/await_completion.h"
 #include "net/http_body_budget.h"
 #include "net/http_request_policy.h"
 
@@ -74,14 +73,6 @@ bool HasCrLf(std::string_view s) {
 
 }  // namespace
 
-std::string TSCServerClient::GetRequestHeaderValue(std::string_view aname) const {
-  return ARequestLink ? ARequestLink->RawHeaderValue(aname) : std::string();
-}
-
-bool TSCServerClient::CheckClientConnectedAndAlive() const {
-  return AContextLink && AContextLink->IsOpen();
-}
-
 std::string HttpPeerAddress(const asio::ip::address& address) {
   auto addr = address;
   if (addr.is_v6() && addr.to_v6().is_v4_mapped())
@@ -90,12 +81,31 @@ std::string HttpPeerAddress(const asio::ip::address& address) {
 }
 
 THttpConnection::THttpConnection(TSCServerHTTP& server,
-                                 std::shared_ptr<boost::asio::ssl::context> tls, std::string peer)
+                                 std::shared_ptr<boost::asio::ssl::context> tls, std::string peer,
+                                 tcp::socket sock)
     : fServer(server),
       fTlsContext(std::move(tls)),
-      fIdleSince(std::chrono::steady_clock::now().time_since_epoch().count()),
-      fAccepted(std::chrono::steady_clock::now()) {
-  fClient.RemoteIP = std::move(peer);
+      fPeer(std::move(peer)),
+      fDeadlineTimer(sock.get_executor()),
+      fIdleSinceMs(NowMs()),
+      fAccepted(TClock::now()) {
+  boost::system::error_code ec;
+  auto ep = sock.remote_endpoint(ec);
+  if (!ec) fPeerPort = ep.port();
+  sock.set_option(tcp::no_delay(true), ec);  // responses are small single writes
+  if (fTlsContext) {
+    fTls.emplace(std::move(sock), *fTlsContext);
+    // Asio asks OpenSSL to free its record buffers whenever they are empty, which costs two
+    // 17 KB allocations per request on a keep-alive connection; a connection keeps them.
+    SSL_clear_mode(fTls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  } else {
+    fPlain.emplace(std::move(sock));
+  }
+}
+
+int64_t THttpConnection::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now().time_since_epoch())
+      .count();
 }
 
 bool THttpConnection::TryEvict() {
@@ -110,10 +120,14 @@ bool THttpConnection::BeginRequest() {
   return fSlot.compare_exchange_strong(expected, kSlotBusy);
 }
 
-void THttpConnection::EndRequest() {
-  fIdleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+void THttpConnection::BeginWrite() {
+  fIdleSinceMs = NowMs();
   int expected = kSlotBusy;
   fSlot.compare_exchange_strong(expected, kSlotIdle);
+}
+
+void THttpConnection::EndRequest() {
+  fIdleSinceMs = NowMs();
 }
 
 std::chrono::milliseconds THttpConnection::HeadTimeout() const {
@@ -121,38 +135,31 @@ std::chrono::milliseconds THttpConnection::HeadTimeout() const {
                                          : fServer.Timeouts.RequestHead;
 }
 
-THttpConnection::~THttpConnection() {
-  // The server joins every connection thread before it lets go of the connection (a
-  // connection that stopped its own server is joined later through the server's base).
-  Join();
-}
-
-void THttpConnection::Start(int nativeSocket, bool v6) {
-  tcp::socket sock(fIoc);
-  boost::system::error_code ec;
-  sock.assign(v6 ? tcp::v6() : tcp::v4(), nativeSocket, ec);
-  if (ec) throw ENetBase("Cannot take over the accepted socket: " + ec.message());
-  auto ep = sock.remote_endpoint(ec);
-  if (!ec) fClient.RemotePort = ep.port();
-  sock.set_option(tcp::no_delay(true), ec);  // responses are small single writes
-  if (fTlsContext) {
-    fTls.emplace(std::move(sock), *fTlsContext);
-    // Asio asks OpenSSL to free its record buffers whenever they are empty, which costs two
-    // 17 KB allocations per request on a keep-alive connection; a connection keeps them.
-    SSL_clear_mode(fTls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
-  } else
-    fPlain.emplace(std::move(sock));
-  fOpen = true;
-  fThread = std::thread([this] { Run(); });
+void THttpConnection::Start() {
+  asio::co_spawn(
+      fDeadlineTimer.get_executor(),
+      [self = shared_from_this()]() -> asio::awaitable<void> {
+        try {
+          co_await self->Session();
+        } catch (const std::exception& e) {
+          self->fServer.LogError("HTTPS", e, kErrApplication);
+        }
+        self->CloseNow();
+        self->fServer.ConnectionFinished(self.get());  // the last use of the server
+      },
+      [](const std::exception_ptr&) {});
 }
 
 void THttpConnection::Cancel() {
   fCancelled = true;
-  asio::post(fIoc, [this] { CloseNow(); });
-}
-
-void THttpConnection::Join() {
-  if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id()) fThread.join();
+  std::function<void(std::optional<THttpAnswer>)> pending;
+  {
+    std::lock_guard lock(fAnswerLock);
+    pending.swap(fPendingAnswer);
+  }
+  if (pending) pending(std::nullopt);
+  // The socket and the timer belong to the session's strand.
+  asio::post(fDeadlineTimer.get_executor(), [self = shared_from_this()] { self->CloseNow(); });
 }
 
 THttpConnection::TSocket& THttpConnection::Lowest() {
@@ -169,17 +176,18 @@ void THttpConnection::ArmDeadlineTimer(TClock::time_point at) {
   fTimerAt = at;
   const unsigned generation = ++fTimerGeneration;
   fDeadlineTimer.expires_at(at);
-  fDeadlineTimer.async_wait([this, generation](const boost::system::error_code& ec) {
-    if (ec || generation != fTimerGeneration) return;  // re-armed or cancelled
-    fTimerAt = TClock::time_point::max();
-    if (fDeadline == TClock::time_point::max()) return;
-    if (TClock::now() < fDeadline) {
-      ArmDeadlineTimer(fDeadline);
-      return;
-    }
-    fTimedOut = true;
-    CloseNow();
-  });
+  fDeadlineTimer.async_wait(
+      [self = shared_from_this(), generation](const boost::system::error_code& ec) {
+        if (ec || generation != self->fTimerGeneration) return;  // re-armed or cancelled
+        self->fTimerAt = TClock::time_point::max();
+        if (self->fDeadline == TClock::time_point::max()) return;
+        if (TClock::now() < self->fDeadline) {
+          self->ArmDeadlineTimer(self->fDeadline);
+          return;
+        }
+        self->fTimedOut = true;
+        self->CloseNow();
+      });
 }
 
 namespace {
@@ -195,44 +203,25 @@ void THttpConnection::CloseNow() {
   boost::system::error_code ec;
   ++fTimerGeneration;
   fTimerAt = TClock::time_point::max();
-  fDeadlineTimer.cancel();  // the thread's run ends with the session
+  fDeadlineTimer.cancel();
   auto& sock = Lowest();
   if (sock.is_open()) {
     sock.shutdown(tcp::socket::shutdown_both, ec);
     sock.close(ec);
   }
-  fOpen = false;
-}
-
-void THttpConnection::Run() {
-  TNetServerBaseRQ::TWorkerScope scope(fServer);
-  try {
-    asio::co_spawn(fIoc, Session(), asio::detached);
-    fIoc.run();
-  } catch (const std::exception& e) {
-    fServer.LogError("HTTPC", e, kErrApplication);
-  }
-  CloseNow();
-  fServer.ConnectionFinished(this);
 }
 
 asio::awaitable<void> THttpConnection::Session() {
-  try {
-    if (fTls) {
-      // The handshake counts towards the first request head's time.
-      ExpiresAt(std::min(fAccepted + fServer.Timeouts.Handshake, fAccepted + HeadTimeout()));
-      auto [ec] = co_await fTls->async_handshake(asio::ssl::stream_base::server, kTuple);
-      if (ec && !fCancelled)
-        fServer.Refused(fClient.RemoteIP,
-                        "TLS handshake failed: " + HandshakeFailureText(ec, fTimedOut));
-      if (!ec && !fCancelled) co_await Serve(*fTls);
-    } else {
-      co_await Serve(*fPlain);
-    }
-  } catch (const std::exception& e) {
-    fServer.LogError("HTTPS", e, kErrApplication);
+  if (fTls) {
+    // The handshake counts towards the first request head's time.
+    ExpiresAt(std::min(fAccepted + fServer.Timeouts.Handshake, fAccepted + HeadTimeout()));
+    auto [ec] = co_await fTls->async_handshake(asio::ssl::stream_base::server, kTuple);
+    if (ec && !fCancelled)
+      fServer.Refused(fPeer, "TLS handshake failed: " + HandshakeFailureText(ec, fTimedOut));
+    if (!ec && !fCancelled) co_await Serve(*fTls);
+  } else if (!fCancelled) {
+    co_await Serve(*fPlain);
   }
-  CloseNow();
 }
 
 template <class Stream>
@@ -264,13 +253,12 @@ asio::awaitable<void> THttpConnection::CloseGracefully(Stream& stream, bool drai
 namespace {
 
 // The request head as the handler sees it.
-void DescribeRequest(const http::request_parser<http::string_body>& parser,
-                     const TSCServerClient& client, THTTPRequestInfo& ri) {
+void DescribeRequest(const http::request_parser<THttpExactBody>& parser, THttpRequest& rq) {
   const auto& req = parser.get();
-  ri.Command = std::string(req.method_string());
-  ri.CommandType = HttpCommandTypeOf(ri.Command);
-  ri.URI = std::string(req.target());
-  std::string_view target = ri.URI;
+  rq.Method = std::string(req.method_string());
+  rq.CommandType = HttpCommandTypeOf(rq.Method);
+  rq.Target = std::string(req.target());
+  std::string_view target = rq.Target;
   if (size_t sch = target.find("://");
       sch != std::string_view::npos && sch < target.find('/')) {  // absolute form
     size_t slash = target.find('/', sch + 3);
@@ -278,44 +266,26 @@ void DescribeRequest(const http::request_parser<http::string_body>& parser,
   }
   size_t hash = target.find('#');
   if (hash != std::string_view::npos) target = target.substr(0, hash);
-  size_t q = target.find('?');
-  if (q != std::string_view::npos) ri.QueryParams = std::string(target.substr(q + 1));
-  ri.Document = PercentDecode(target.substr(0, q));
-  ri.Version = req.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-  ri.RemoteIP = client.RemoteIP;
-  ri.RemotePort = client.RemotePort;
-  for (const auto& f : req) ri.RawHeaders.emplace_back(f.name_string(), f.value());
-  if (auto cl = parser.content_length()) ri.ContentLength = static_cast<int64_t>(*cl);
-  SplitContentType(req[http::field::content_type], ri.ContentType, ri.CharSet);
+  rq.Document = PercentDecode(target.substr(0, target.find('?')));
+  for (const auto& f : req) rq.Headers.emplace_back(f.name_string(), f.value());
+  if (auto cl = parser.content_length()) rq.ContentLength = static_cast<int64_t>(*cl);
 }
 
-// The answer on the wire for what the handler (or the refusal) left in `rs`.
-http::response<http::string_body> MakeResponse(const http::request<http::string_body>& req,
-                                               const THTTPRequestInfo& ri, THTTPResponseInfo& rs,
-                                               bool keepAlive) {
+// The bytes of an answer on the wire, written in one piece: copying a small response costs
+// less than Beast's chain of asynchronous writes over TLS.
+void SerializeAnswer(unsigned version, bool isHead, THttpAnswer& answer, bool keepAlive,
+                     std::string& wire) {
   http::response<http::string_body> res;
-  res.version(req.version() == 10 ? 10 : 11);
-  int status = rs.ResponseNo >= 100 && rs.ResponseNo <= 999 ? rs.ResponseNo : 500;
+  res.version(version == 10 ? 10 : 11);
+  const int status = answer.Status >= 100 && answer.Status <= 999 ? answer.Status : 500;
   res.result(static_cast<unsigned>(status));
-  if (!rs.ResponseText.empty() && !HasCrLf(rs.ResponseText)) res.reason(rs.ResponseText);
-  for (const auto& [name, value] : rs.CustomHeaders) {
+  if (!answer.Reason.empty() && !HasCrLf(answer.Reason)) res.reason(answer.Reason);
+  for (const auto& [name, value] : answer.Headers) {
     if (!name.empty() && !HasCrLf(name) && !HasCrLf(value)) res.insert(name, value);
   }
-  if (!rs.ContentType.empty() && !HasCrLf(rs.ContentType))
-    res.set(http::field::content_type, rs.ContentType);
-  const bool isHead = ri.CommandType == hcHEAD;
-  if (status != 204 && status >= 200) {
-    res.content_length(isHead && rs.ContentLength >= 0 ? static_cast<uint64_t>(rs.ContentLength)
-                                                       : rs.ContentText.size());
-  }
-  if (!isHead && status != 204 && status != 304) res.body() = std::move(rs.ContentText);
+  if (status != 204 && status >= 200) res.content_length(answer.Body.size());
+  if (!isHead && status != 204 && status != 304) res.body() = std::move(answer.Body);
   res.keep_alive(keepAlive);
-  return res;
-}
-
-// The response's bytes as Beast's serializer writes them, in one piece: copying a small
-// response costs less than Beast's chain of asynchronous writes over TLS.
-void SerializeResponse(http::response<http::string_body>& res, std::string& wire) {
   wire.clear();
   http::serializer<false, http::string_body> sr{res};
   boost::system::error_code ec;
@@ -370,58 +340,6 @@ asio::awaitable<bool> THttpConnection::ReadHead(Stream& stream, beast::flat_buff
   co_return false;
 }
 
-THttpVerdict THttpConnection::JudgeRequest(const http::request<http::string_body>& req,
-                                           THTTPRequestInfo& ri) {
-  const TSCServerHTTPOpts opts = fServer.SCServerHTTPOpts;
-  THttpRequestPolicy policy;
-  policy.Authenticate = opts.Has(scshoAuthentificate);
-  policy.Allowed = fServer.SCAllowedCommands;
-  policy.NormalizedEndpoint = fServer.rt_eptocompare;
-  policy.Mode = fServer.fEndpointMode;
-  policy.MaxBodySize = kHttpMaxBodySize;
-
-  THttpRequestFacts facts;
-  facts.CommandType = ri.CommandType;
-  facts.Document = ri.Document;
-  facts.ContentLength = ri.ContentLength;
-  if (policy.Authenticate) {
-    auto it = req.find(http::field::authorization);
-    facts.HasAuthorization = it != req.end();
-    auto& known = *fServer.SCKnownPeers;
-    const auto admission = fServer.fAuthThrottle.Admit(ri.RemoteIP, known.IsKnown(ri.RemoteIP));
-    facts.Throttled = admission.Decision.RetryAfter;
-    facts.ThrottledOverall = admission.Decision.Overall;
-    if (admission.Decision.Evaluate) {
-      if (facts.HasAuthorization) {
-        std::string_view value = TrimControl(it->value());
-        size_t sp = value.find(' ');
-        ri.AuthType = std::string(value.substr(0, sp));
-        ri.AuthData = sp == std::string_view::npos ? std::string()
-                                                   : std::string(TrimControl(value.substr(sp + 1)));
-        // Only the Bearer scheme carries credentials; every other scheme is refused.
-        facts.CredentialsRefusal = fServer.CredentialsRefusal(ri.AuthType, ri.AuthData);
-      }
-      if (facts.HasAuthorization && facts.CredentialsRefusal.empty()) {
-        ri.AuthExists = true;
-        known.Remember(ri.RemoteIP);
-        const int failedBefore = fServer.fAuthThrottle.Succeeded(ri.RemoteIP, admission);
-        if (failedBefore > 0)
-          fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " access code accepted after " +
-                             std::to_string(failedBefore) + " failed attempts");
-      } else {
-        // No credentials at all count too: a flood of them is no cheaper than guessing.
-        fServer.fAuthThrottle.Failed(ri.RemoteIP, admission);
-      }
-    }
-  }
-  facts.ClientAllowed = fServer.ClientAllowed(ri.RemoteIP);
-  THttpVerdict verdict = DecideHttpRequest(facts, policy);
-  if (!verdict.Refusal.empty()) fServer.Refused(ri.RemoteIP, verdict.Refusal);
-  if (verdict.LogRequest && opts.Has(scshoLogReqRespBase))
-    fServer.Log(0, "SCServer fr:" + ri.RemoteIP + " req: " + ri.Command + " " + ri.Document);
-  return verdict;
-}
-
 template <class Stream>
 asio::awaitable<THttpConnection::TBodyRead> THttpConnection::ReadBody(Stream& stream,
                                                                       beast::flat_buffer& buffer,
@@ -458,68 +376,73 @@ asio::awaitable<THttpConnection::TBodyRead> THttpConnection::ReadBody(Stream& st
   co_return TBodyRead::Done;
 }
 
-bool THttpConnection::RunHandler(THTTPRequestInfo& ri, THTTPResponseInfo& rs,
-                                 std::string& errText) {
+asio::awaitable<std::optional<THttpAnswer>> THttpConnection::AskHandler(THttpRequest request,
+                                                                        std::string& errText) {
   ExpiresNever();
-  try {
-    if (fServer.OnServerClientRecSendData) fServer.OnServerClientRecSendData(fClient, ri, rs);
-  } catch (const ENetConnClosedGracefully&) {
-    return false;  // nobody left to answer
-  } catch (const std::exception& e) {
-    rs.SetResponseNo(500);
-    rs.ContentText.clear();
-    errText = e.what();
-    fServer.LogError("SCSRV", e, kErrApplication);
-  } catch (...) {
-    rs.SetResponseNo(500);
-    rs.ContentText.clear();
-    errText = "unknown error";
+  std::optional<THttpAnswer> answer;
+  if (!fServer.OnRequest) {
+    answer = THttpAnswer::WithStatus(400);
+  } else {
+    answer = co_await AwaitCompletion<std::optional<THttpAnswer>>(
+        [this, &request](std::function<void(std::optional<THttpAnswer>)> complete) {
+          {
+            std::lock_guard lock(fAnswerLock);
+            if (!fCancelled) fPendingAnswer = complete;
+          }
+          if (fCancelled) {
+            complete(std::nullopt);
+            return;
+          }
+          try {
+            fServer.OnRequest(std::move(request),
+                              [complete](THttpAnswer a) { complete(std::move(a)); });
+          } catch (...) {
+            THttpAnswer failed;
+            failed.Error = std::current_exception();
+            complete(std::move(failed));
+          }
+        });
+    std::lock_guard lock(fAnswerLock);
+    fPendingAnswer = nullptr;
   }
-  return true;
+  if (answer && answer->Error) {
+    try {
+      std::rethrow_exception(answer->Error);
+    } catch (const std::exception& e) {
+      errText = e.what();
+      fServer.LogError("SCSRV", e, kErrApplication);
+    } catch (...) {
+      errText = "unknown error";
+    }
+    *answer = THttpAnswer::WithStatus(500);
+  }
+  if (answer && answer->Status == 0) answer.reset();  // dropped: closed unanswered
+  co_return answer;
 }
 
-// The body is done with: free it now, not when the connection next reads.
-void THttpConnection::DropBody(THTTPRequestInfo& ri, std::string& parsed, THttpBodyBudget& budget) {
-  const bool big = std::max(ri.PostStream ? ri.PostStream->capacity() : size_t{0},
-                            parsed.capacity()) >= kTrimAfterBodyBytes;
-  ri.PostStream.reset();
-  std::string().swap(parsed);
-  budget.Release();
-  if (big) GiveMemoryBack();
-}
-
-void THttpConnection::LogAnswer(const THTTPRequestInfo& ri, const THTTPResponseInfo& rs,
-                                const std::string& errText) {
-  std::string line = "SCServer to:" + ri.RemoteIP + " rsp: " + std::to_string(rs.ResponseNo) + " " +
-                     rs.ResponseText;
-  if (!errText.empty()) line += " (" + errText + ")";
-  fServer.Log(0, line);
-}
+namespace {
 
 // What an admin needs to see when a register's requests never arrive.
-void THttpConnection::LogRefusedAnswer(const THTTPRequestInfo& ri, int status) {
+void LogRefusedAnswer(TSCServerHTTP& server, const THttpRequest& rq, int status) {
   switch (status) {
-    case 400:
-      fServer.Refused(ri.RemoteIP,
-                      "400, not a display payload (Content-Type must be "
-                      "application/xml; charset=utf-8)");
-      break;
     case 403:
-      fServer.Refused(ri.RemoteIP, "403, address not among the allowed clients");
+      server.Refused(rq.Peer, "403, address not among the allowed clients");
       break;
     case 404:
-      fServer.Refused(ri.RemoteIP, "404, no such endpoint: " + ri.Document);
+      server.Refused(rq.Peer, "404, no such endpoint: " + rq.Document);
       break;
     case 405:
-      fServer.Refused(ri.RemoteIP, "405, method " + ri.Command + " not allowed");
+      server.Refused(rq.Peer, "405, method " + rq.Method + " not allowed");
       break;
     case 413:
-      fServer.Refused(ri.RemoteIP, "413, body over the size limit");
+      server.Refused(rq.Peer, "413, body over the size limit");
       break;
     default:
       break;
   }
 }
+
+}  // namespace
 
 template <class Stream>
 asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
@@ -532,27 +455,32 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
     if (!co_await ReadHead(stream, buffer, parser, first)) co_return;
     if (!BeginRequest()) co_return;  // gave its slot to a new connection just now
     auto& req = parser.get();
-    THTTPRequestInfo ri;
-    THTTPResponseInfo rs;
-    DescribeRequest(parser, fClient, ri);
-    fClient.ARequestLink = &ri;
-    fClient.AResponseLink = &rs;
-    rs.SetResponseNo(400);
+    THttpRequest rq;
+    DescribeRequest(parser, rq);
+    rq.Peer = fPeer;
+    rq.PeerPort = fPeerPort;
+    const unsigned version = req.version();
+    const bool isHead = rq.CommandType == hcHEAD;
+    bool keepAlive = opts.Has(scshoKeepAlive) && req.keep_alive();
 
     bool bodyPending = !parser.is_done();
     bool handled = false;
     std::string errText;
+    THttpAnswer answer = THttpAnswer::WithStatus(400);
     // This request's share of the server's body budget; given back at the latest when the
     // request ends.
-    THttpBodyBudget budget(fServer.fBodyInFlight, fServer.SCBodyBudget);
-    THttpVerdict verdict = JudgeRequest(req, ri);
+    THttpBodyBudget budget(fServer.BodyInFlight(), fServer.SCBodyBudget);
+    auto auth = req.find(http::field::authorization);
+    const std::string authorization =
+        auth != req.end() ? std::string(auth->value()) : std::string();
+    THttpVerdict verdict = fServer.JudgeRequest(rq, auth != req.end() ? &authorization : nullptr);
     TBodyRead body = TBodyRead::Done;
     if (verdict.Status != 0) {
-      rs.SetResponseNo(verdict.Status);
-      for (auto& h : verdict.Headers) rs.CustomHeaders.push_back(std::move(h));
+      answer.Status = verdict.Status;
+      answer.Headers = std::move(verdict.Headers);
       if (!verdict.Text.empty()) {
-        rs.ContentType = "text/plain";
-        rs.ContentText = std::move(verdict.Text);
+        answer.Headers.emplace_back("Content-Type", "text/plain");
+        answer.Body = std::move(verdict.Text);
       }
     } else {
       if (bodyPending) {
@@ -561,33 +489,39 @@ asio::awaitable<void> THttpConnection::Serve(Stream& stream) {
         if (body == TBodyRead::Done) bodyPending = false;
       }
       if (body == TBodyRead::TooLarge) {
-        rs.SetResponseNo(413);
+        answer.Status = 413;
       } else if (body == TBodyRead::Done) {
         handled = true;
-        // Moved, not copied: the handler reads the body where the parser put it.
-        if (ri.ContentLength > 0 || parser.chunked()) ri.PostStream = std::move(req.body());
-        if (!RunHandler(ri, rs, errText)) {
-          fClient.ARequestLink = nullptr;
-          fClient.AResponseLink = nullptr;
-          co_return;
-        }
+        // Moved, not copied: the handler owns the body from here and frees it when done.
+        if (rq.ContentLength > 0 || parser.chunked()) rq.Body = std::move(req.body());
+        const bool big = rq.Body && rq.Body->capacity() >= kTrimAfterBodyBytes;
+        auto given = co_await AskHandler(std::move(rq), errText);
+        budget.Release();
+        if (big) GiveMemoryBack();
+        if (!given) co_return;
+        answer = std::move(*given);
       }
     }
     if (body == TBodyRead::OverBudget) {
-      rs.SetResponseNo(503);
-      rs.CustomHeaders.emplace_back("Retry-After", "1");
-      fServer.Refused(ri.RemoteIP, "bodies in progress over the memory budget, answered 503");
+      answer = THttpAnswer::WithStatus(503);
+      answer.Headers.emplace_back("Retry-After", "1");
+      fServer.Refused(fPeer, "bodies in progress over the memory budget, answered 503");
     }
-    if (!handled || rs.ResponseNo == 400) LogRefusedAnswer(ri, rs.ResponseNo);
-    DropBody(ri, req.body(), budget);
-    if (opts.Has(scshoLogReqRespBase) && handled) LogAnswer(ri, rs, errText);
-    fClient.ARequestLink = nullptr;
-    fClient.AResponseLink = nullptr;
-
-    const bool keepAlive = opts.Has(scshoKeepAlive) && req.keep_alive() && !bodyPending &&
-                           !rs.CloseConnection && !fCancelled;
-    auto res = MakeResponse(req, ri, rs, keepAlive);
-    SerializeResponse(res, wire);
+    if (!handled) LogRefusedAnswer(fServer, rq, answer.Status);
+    {
+      std::string().swap(req.body());
+      budget.Release();
+    }
+    if (answer.Reason.empty()) answer.Reason = std::string(HttpReasonText(answer.Status));
+    if (opts.Has(scshoLogReqRespBase) && handled) {
+      std::string line =
+          "SCServer to:" + fPeer + " rsp: " + std::to_string(answer.Status) + " " + answer.Reason;
+      if (!errText.empty()) line += " (" + errText + ")";
+      fServer.Log(0, line);
+    }
+    keepAlive = keepAlive && !bodyPending && !fCancelled;
+    SerializeAnswer(version, isHead, answer, keepAlive, wire);
+    BeginWrite();
     ExpiresAfter(fServer.Timeouts.Write);
     auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(wire), kTuple);
     if (wec) co_return;

@@ -76,8 +76,8 @@ bool HttpEndpointMatches(std::string_view normalizedEndpoint, TEndpointMatch mod
          AsciiIEquals(normalizedDocument.substr(0, normalizedEndpoint.size()), normalizedEndpoint);
 }
 
-std::string THTTPRequestInfo::RawHeaderValue(std::string_view name) const {
-  for (const auto& [n, v] : RawHeaders) {
+std::string THttpRequest::Header(std::string_view name) const {
+  for (const auto& [n, v] : Headers) {
     if (AsciiIEquals(n, name)) return v;
   }
   return {};

@@ -2,6 +2,7 @@
 // Request and response records of the HTTP endpoint server, as its request handler sees
 // them, and the small helpers around them (path normalisation, method names).
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,40 +46,34 @@ bool HttpEndpointMatches(std::string_view normalizedEndpoint, TEndpointMatch mod
 
 using THTTPHeaderList = std::vector<std::pair<std::string, std::string>>;
 
-struct THTTPRequestInfo {
-  std::string Command;  // method text as received
+// One request that passed the server's checks, as its handler gets it (moved, the body too).
+struct THttpRequest {
+  std::string Method;  // as received
   THTTPCommandType CommandType = hcUnknown;
-  std::string URI;          // request target as received
-  std::string Document;     // path without query, percent-decoded
-  std::string QueryParams;  // text after "?"
-  std::string Version;      // "HTTP/1.1"
-  std::string RemoteIP;
-  uint16_t RemotePort = 0;
-  std::optional<std::string> PostStream;  // the body; absent when the request has none
-  int64_t ContentLength = -1;             // declared; -1 without the header
-  std::string ContentType;                // Content-Type with its charset parameter taken out
-  std::string CharSet;                    // the charset parameter
-  THTTPHeaderList RawHeaders;
-  std::string AuthType;     // scheme of the Authorization header
-  std::string AuthData;     // its credentials; never log them
-  bool AuthExists = false;  // credentials were accepted
+  std::string Target;    // request target as received
+  std::string Document;  // path without query, percent-decoded
+  THTTPHeaderList Headers;
+  std::string Peer;  // remote address as the server compares it
+  uint16_t PeerPort = 0;
+  int64_t ContentLength = -1;       // declared; -1 without the header
+  std::optional<std::string> Body;  // absent when the request has none
 
   // First header of that name (ASCII case-insensitive), empty when absent.
-  std::string RawHeaderValue(std::string_view name) const;
+  std::string Header(std::string_view name) const;
 };
 
-struct THTTPResponseInfo {
-  int ResponseNo = 400;
-  std::string ResponseText = "Bad Request";
-  int64_t ContentLength = -1;  // -1 = length of ContentText
-  std::string ContentType;
-  std::string ContentText;  // body (the display sends none)
-  THTTPHeaderList CustomHeaders;
-  bool CloseConnection = false;
+// What the handler answers. Status 0: no answer, the connection is closed (the display
+// stops and drops the request). Error: handling failed; the server answers 500 and logs it.
+struct THttpAnswer {
+  int Status = 0;
+  std::string Reason;  // empty: the standard reason text of Status
+  THTTPHeaderList Headers;
+  std::string Body;
+  std::exception_ptr Error;
 
-  // Sets the status and its standard reason text.
-  void SetResponseNo(int status) {
-    ResponseNo = status;
-    ResponseText = std::string(HttpReasonText(status));
+  static THttpAnswer WithStatus(int status) {
+    THttpAnswer a;
+    a.Status = status;
+    return a;
   }
 };

@@ -1,10 +1,12 @@
 #include "net/http_server.h"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 
@@ -12,22 +14,25 @@
 #include "infra/code_page.h"
 #include "infra/secured_text.h"
 #include "infra/text_util.h"
+#include "net/connection_slots.h"
 #include "net/http_connection.h"
+#include "net/network_loop.h"
 #include "net/security_file_summary.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-struct TSCServerHTTP::TAcceptor {
-  explicit TAcceptor(asio::io_context& ioc) : acc(ioc), retry(ioc), flush(ioc) {}
+// The listening socket and the timers of one run, on a strand of their own.
+struct TSCServerHTTP::TListener {
+  explicit TListener(const asio::any_io_executor& ex) : acc(ex), retry(ex), flush(ex) {}
   tcp::acceptor acc;
   asio::steady_timer retry;
   asio::steady_timer flush;
-  bool v6 = false;
 };
 
 namespace {
 
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kLimitLogInterval = std::chrono::milliseconds(5000);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 // How often held-back refusal counts are written (each address at most once a minute).
@@ -35,10 +40,10 @@ constexpr auto kRefusalFlushInterval = std::chrono::seconds(10);
 
 }  // namespace
 
-TSCServerHTTP::TSCServerHTTP() = default;
+TSCServerHTTP::TSCServerHTTP(TNetworkLoop& loop) : fLoop(loop) {}
 
 TSCServerHTTP::~TSCServerHTTP() {
-  ShutDown();  // logs what fails instead of raising
+  TrySetSCServerActive(false);  // waits for every connection
 }
 
 void TSCServerHTTP::SetHttpEndPoint(std::string_view value) {
@@ -107,27 +112,41 @@ bool TSCServerHTTP::ClientAllowed(const std::string& remoteIP) const {
   return false;
 }
 
-bool TSCServerHTTP::RunOnUi(const std::function<void()>& fn) {
-  const auto handlerThread = std::this_thread::get_id();
-  auto job = [&] {
-    TWorkerScope scope(*this, handlerThread);
-    fn();
-  };
-  if (!SCUiHandOver) {
-    job();
+bool TSCServerHTTP::SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext) {
+  const bool inLoop = fLoop.InLoopThread();
+  if (!avalue) {
+    // A handler on the loop cannot wait for its own session: the stop goes on without it.
+    if (inLoop) {
+      BeginStop();
+      return true;
+    }
+    std::lock_guard sw(fSwitchLock);
+    BeginStop();
+    WaitStopped();
+    fRefusalLog.Flush(std::chrono::steady_clock::now(), true);
     return true;
   }
-  return SCUiHandOver->Run(job);
-}
-
-bool TSCServerHTTP::SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext) {
+  std::unique_lock sw(fSwitchLock, std::defer_lock);
+  if (!inLoop) {
+    sw.lock();
+  } else if (!sw.try_lock()) {
+    // A stop from outside waits for the sessions; a start from one of them would keep it
+    // waiting for ever.
+    aerrtext = "The server is being switched by another thread";
+    if (aexception) throw EHttpInvalidOperation(aerrtext);
+    return false;
+  }
+  if (fActive) return true;
+  if (!inLoop) WaitStopped();  // the sessions of a stop begun on the loop end first
   try {
-    return SetActiveEx(avalue, true);
+    Start();
   } catch (const std::exception& e) {
+    LogError("SCSA", e, kErrIO);
     aerrtext = e.what();
     if (aexception) throw;
     return false;
   }
+  return true;
 }
 
 bool TSCServerHTTP::TrySetSCServerActive(bool avalue) {
@@ -135,30 +154,65 @@ bool TSCServerHTTP::TrySetSCServerActive(bool avalue) {
   return SetSCServerActiveEx(avalue, false, ignored);
 }
 
-void TSCServerHTTP::ApplyActive(bool value, bool raiseErrors) {
-  try {
-    if (value)
-      Start();
-    else
-      Stop();
-  } catch (const std::exception& e) {
-    LogError("SCSA", e, kErrIO);
-    if (raiseErrors) throw;
-  }
-}
-
-int32_t TSCServerHTTP::CountClients() {
+int32_t TSCServerHTTP::ClientCount() const {
   std::lock_guard lock(fSCCLiLock);
   return static_cast<int32_t>(fSCClients.size());
 }
 
+THttpVerdict TSCServerHTTP::JudgeRequest(const THttpRequest& rq, const std::string* authorization) {
+  const TSCServerHTTPOpts opts = SCServerHTTPOpts;
+  THttpRequestPolicy policy;
+  policy.Authenticate = opts.Has(scshoAuthentificate);
+  policy.Allowed = SCAllowedCommands;
+  policy.NormalizedEndpoint = rt_eptocompare;
+  policy.Mode = fEndpointMode;
+  policy.MaxBodySize = kHttpMaxBodySize;
+
+  THttpRequestFacts facts;
+  facts.CommandType = rq.CommandType;
+  facts.Document = rq.Document;
+  facts.ContentLength = rq.ContentLength;
+  if (policy.Authenticate) {
+    facts.HasAuthorization = authorization != nullptr;
+    auto& known = *SCKnownPeers;
+    const auto admission = fAuthThrottle.Admit(rq.Peer, known.IsKnown(rq.Peer));
+    facts.Throttled = admission.Decision.RetryAfter;
+    facts.ThrottledOverall = admission.Decision.Overall;
+    if (admission.Decision.Evaluate) {
+      if (facts.HasAuthorization) {
+        std::string_view value = TrimControl(*authorization);
+        size_t sp = value.find(' ');
+        const std::string_view scheme = value.substr(0, sp);
+        const std::string_view data =
+            sp == std::string_view::npos ? std::string_view() : TrimControl(value.substr(sp + 1));
+        // Only the Bearer scheme carries credentials; every other scheme is refused.
+        facts.CredentialsRefusal = CredentialsRefusal(scheme, data);
+      }
+      if (facts.HasAuthorization && facts.CredentialsRefusal.empty()) {
+        known.Remember(rq.Peer);
+        const int failedBefore = fAuthThrottle.Succeeded(rq.Peer, admission);
+        if (failedBefore > 0)
+          Log(0, "SCServer fr:" + rq.Peer + " access code accepted after " +
+                     std::to_string(failedBefore) + " failed attempts");
+      } else {
+        // No credentials at all count too: a flood of them is no cheaper than guessing.
+        fAuthThrottle.Failed(rq.Peer, admission);
+      }
+    }
+  }
+  facts.ClientAllowed = ClientAllowed(rq.Peer);
+  THttpVerdict verdict = DecideHttpRequest(facts, policy);
+  if (!verdict.Refusal.empty()) Refused(rq.Peer, verdict.Refusal);
+  if (verdict.LogRequest && opts.Has(scshoLogReqRespBase))
+    Log(0, "SCServer fr:" + rq.Peer + " req: " + rq.Method + " " + rq.Document);
+  return verdict;
+}
+
 void TSCServerHTTP::Start() {
-  if (SCUiHandOver) SCUiHandOver->Reset();
-  const int32_t limit = MaxClientsCount();
-  fConnLimit = limit < 0 ? 0 : limit;
-  fPeerLimit = SCMaxConnectionsPerPeer >= 0 ? SCMaxConnectionsPerPeer
-               : fConnLimit > 0             ? std::max(1, fConnLimit / 2)
-                                            : 0;
+  const int32_t limit = fMaxConnections.load();
+  const int32_t connLimit = limit < 0 ? 0 : limit;
+  const int32_t peerLimit =
+      SCMaxConnectionsPerPeer >= 0 ? SCMaxConnectionsPerPeer : DefaultPeerShare(connLimit);
   fAuthThrottle.SetPolicy(SCAuthThrottle);
 
   std::shared_ptr<asio::ssl::context> tls;
@@ -175,19 +229,19 @@ void TSCServerHTTP::Start() {
     tls = fSCSSL.IOHandlerSSL()->CreateContext(fSCSSL);
   }
 
-  auto ioc = std::make_unique<asio::io_context>(1);
-  auto acceptor = std::make_unique<TAcceptor>(*ioc);
+  auto listener = std::make_shared<TListener>(asio::make_strand(fLoop.Context().get_executor()));
+  auto& acc = listener->acc;
   const uint16_t port = PortInt();
   boost::system::error_code ec;
   auto openAndBind = [&](const tcp::endpoint& ep, bool dualStack) {
-    acceptor->acc.close(ec);
-    acceptor->acc.open(ep.protocol(), ec);
+    acc.close(ec);
+    acc.open(ep.protocol(), ec);
     if (ec) return false;
-    if (dualStack) acceptor->acc.set_option(asio::ip::v6_only(false), ec);
-    acceptor->acc.set_option(asio::socket_base::reuse_address(true), ec);
-    acceptor->acc.bind(ep, ec);
+    if (dualStack) acc.set_option(asio::ip::v6_only(false), ec);
+    acc.set_option(asio::socket_base::reuse_address(true), ec);
+    acc.bind(ep, ec);
     if (ec) return false;
-    acceptor->acc.listen(asio::socket_base::max_listen_connections, ec);
+    acc.listen(asio::socket_base::max_listen_connections, ec);
     return !ec;
   };
   bool ok;
@@ -202,204 +256,156 @@ void TSCServerHTTP::Start() {
   if (!ok) {
     throw ENetBindError("Cannot listen on port " + std::to_string(port) + ": " + ec.message());
   }
-  acceptor->v6 = acceptor->acc.local_endpoint().protocol() == tcp::v6();
-  fBoundPort = acceptor->acc.local_endpoint().port();
-  fTlsContext = std::move(tls);
-  fAcceptIoc = std::move(ioc);
-  fAcceptor = std::move(acceptor);
-  fActive = true;
-  DoAccept();
-  FlushRefusalLog();
-  fAcceptThread = std::thread([this] {
-    TWorkerScope scope(*this);
-    try {
-      fAcceptIoc->run();
-    } catch (const std::exception& e) {
-      LogError("SCACC", e, kErrApplication);
-    }
-  });
+  fBoundPort = acc.local_endpoint().port();
+  {
+    std::lock_guard lock(fSCCLiLock);
+    fConnLimit = connLimit;
+    fPeerLimit = peerLimit;
+    fTlsContext = std::move(tls);
+    fListener = listener;
+    fTasks += 2;  // the accept loop and the refusal log's flush
+    fActive = true;
+  }
+  const auto ex = acc.get_executor();
+  asio::co_spawn(
+      ex,
+      [this, listener]() -> asio::awaitable<void> {
+        for (;;) {
+          auto [aec, sock] = co_await listener->acc.async_accept(
+              asio::any_io_executor(asio::make_strand(fLoop.Context().get_executor())), kTuple);
+          if (!fActive || aec == asio::error::operation_aborted || !listener->acc.is_open()) break;
+          if (aec) {
+            // Out of descriptors and the like: try again shortly instead of spinning.
+            listener->retry.expires_after(kAcceptRetry);
+            auto [tec] = co_await listener->retry.async_wait(kTuple);
+            if (tec) break;
+            continue;
+          }
+          OnAccepted(std::move(sock));
+        }
+        TaskEnded();
+      },
+      [](const std::exception_ptr&) {});
+  asio::co_spawn(
+      ex,
+      [this, listener]() -> asio::awaitable<void> {
+        while (fActive) {
+          fRefusalLog.Flush();
+          listener->flush.expires_after(kRefusalFlushInterval);
+          auto [fec] = co_await listener->flush.async_wait(kTuple);
+          if (fec) break;
+        }
+        TaskEnded();
+      },
+      [](const std::exception_ptr&) {});
 }
 
-void TSCServerHTTP::DoAccept() {
-  if (!fActive) return;  // stopped by a handler on this thread (OnClientConnected)
-  fAcceptor->acc.async_accept([this](boost::system::error_code ec, tcp::socket sock) {
-    if (!fActive || ec == asio::error::operation_aborted) return;
-    if (ec) {
-      // Out of descriptors and the like: try again shortly instead of spinning.
-      fAcceptor->retry.expires_after(kAcceptRetry);
-      fAcceptor->retry.async_wait([this](boost::system::error_code tec) {
-        if (!tec && fActive) DoAccept();
-      });
-      return;
-    }
-    ReapFinished();
-    boost::system::error_code pec;
-    const auto remote = sock.remote_endpoint(pec);
-    const std::string peer = pec ? std::string() : HttpPeerAddress(remote.address());
-    std::shared_ptr<THttpConnection> conn, victim;
-    std::string_view refusal;
-    {
-      std::lock_guard lock(fSCCLiLock);
-      if (AdmitLocked(peer, victim, refusal)) {
-        conn = std::make_shared<THttpConnection>(*this, fTlsContext, peer);
-        fSCClients.push_back(conn);
+void TSCServerHTTP::OnAccepted(tcp::socket sock) {
+  boost::system::error_code pec;
+  const auto remote = sock.remote_endpoint(pec);
+  const std::string peer = pec ? std::string() : HttpPeerAddress(remote.address());
+  const auto& known = *SCKnownPeers;
+  const bool newcomerKnown = known.IsKnown(peer);
+  std::shared_ptr<THttpConnection> conn, victim;
+  std::string_view refusal;
+  int32_t connLimit = 0;
+  {
+    std::lock_guard lock(fSCCLiLock);
+    connLimit = fConnLimit;
+    std::vector<TSlotView> views;
+    views.reserve(fSCClients.size());
+    for (const auto& c : fSCClients)
+      views.push_back({c->Peer(), c->IdleSinceMs(), c->IsBusy(), known.IsKnown(c->Peer())});
+    // A candidate whose request began just now is no longer one: decide again without it.
+    for (size_t attempt = 0; fActive && attempt <= views.size(); ++attempt) {
+      const TSlotDecision d = DecideSlot(views, peer, newcomerKnown, {fConnLimit, fPeerLimit});
+      if (d.Kind == TSlotDecision::sdRefuse) {
+        const bool allBusy =
+            std::all_of(views.begin(), views.end(), [](const TSlotView& v) { return v.Busy; });
+        refusal = d.PeerShare ? "address holds its share of the connections"
+                  : allBusy   ? "every connection is in a request"
+                              : "every other connection is in a request or a known register's";
+        break;
       }
-    }
-    if (victim) {
-      victim->Cancel();
-      Refused(victim->Client().RemoteIP, "idle connection closed for a new one");
-    }
-    if (!conn) {
-      boost::system::error_code cec;
-      sock.close(cec);  // accepted and closed at once, without an answer
-      Refused(peer, refusal);
-      auto now = std::chrono::steady_clock::now();
-      if (now - fLastLimitLog >= kLimitLogInterval) {
-        fLastLimitLog = now;
-        LogP(kErrCannotConnect, "MaxConnections (" + std::to_string(fConnLimit) + ")");
+      if (d.Kind == TSlotDecision::sdAdmitEvicting) {
+        const auto at = static_cast<size_t>(d.Victim);
+        if (!fSCClients[at]->TryEvict()) {
+          views[at].Busy = true;
+          continue;
+        }
+        victim = fSCClients[at];
+        fSCClients.erase(fSCClients.begin() + static_cast<std::ptrdiff_t>(at));
       }
-    } else {
-      try {
-        conn->Start(sock.release(), fAcceptor->v6);
-      } catch (const std::exception& e) {
-        LogError("SCACC", e, kErrApplication);
-        std::lock_guard lock(fSCCLiLock);
-        fSCClients.remove(conn);  // no thread was started
-        conn.reset();
-      }
-      try {
-        // A failing handler must neither end the accept loop nor free a running connection.
-        if (conn) NotifyClientConnected(this, conn->Client().RemoteIP);
-      } catch (const std::exception& e) {
-        LogError("SCACC", e, kErrApplication);
-      }
-    }
-    DoAccept();
-  });
-}
-
-bool TSCServerHTTP::AdmitLocked(const std::string& peer, std::shared_ptr<THttpConnection>& victim,
-                                std::string_view& reason) {
-  if (fPeerLimit > 0) {
-    const auto held = std::count_if(fSCClients.begin(), fSCClients.end(),
-                                    [&](const auto& c) { return c->Client().RemoteIP == peer; });
-    if (held >= fPeerLimit) {
-      // The address gives up one of its own idle connections, never another address's.
-      victim = EvictIdleLocked(&peer);
-      if (!victim) reason = "address holds its share of the connections";
-      return victim != nullptr;
+      conn = std::make_shared<THttpConnection>(*this, fTlsContext, peer, std::move(sock));
+      fSCClients.push_back(conn);
+      ++fTasks;
+      break;
     }
   }
-  if (fConnLimit > 0 && static_cast<int32_t>(fSCClients.size()) >= fConnLimit) {
-    victim = EvictIdleLocked(nullptr);
-    if (!victim) reason = "every connection is in a request";
-    return victim != nullptr;
+  if (victim) Refused(victim->Peer(), "idle connection closed for a new one");
+  if (!conn) {
+    boost::system::error_code cec;
+    sock.close(cec);  // accepted and closed at once, without an answer
+    if (!fActive) return;
+    Refused(peer, refusal);
+    auto now = std::chrono::steady_clock::now();
+    if (now - fLastLimitLog >= kLimitLogInterval) {
+      fLastLimitLog = now;
+      LogP(kErrCannotConnect, "MaxConnections (" + std::to_string(connLimit) + ")");
+    }
+    return;
   }
-  return true;
-}
-
-std::shared_ptr<THttpConnection> TSCServerHTTP::EvictIdleLocked(const std::string* peer) {
-  std::vector<std::shared_ptr<THttpConnection>> idle;
-  for (const auto& c : fSCClients) {
-    if (c->IsIdle() && (!peer || c->Client().RemoteIP == *peer)) idle.push_back(c);
+  conn->Start();
+  try {
+    // A failing handler must neither end the accept loop nor free a running connection.
+    NotifyClientConnected(this, peer);
+  } catch (const std::exception& e) {
+    LogError("SCACC", e, kErrApplication);
   }
-  std::sort(idle.begin(), idle.end(),
-            [](const auto& a, const auto& b) { return a->IdleSince() < b->IdleSince(); });
-  for (auto& c : idle) {
-    if (!c->TryEvict()) continue;  // its request head arrived just now
-    fSCClients.remove(c);
-    fClosing.push_back(c);
-    return c;
-  }
-  return nullptr;
 }
 
 void TSCServerHTTP::ConnectionFinished(THttpConnection* conn) {
-  std::string host;
-  bool counted = false;
   {
     std::lock_guard lock(fSCCLiLock);
-    auto same = [conn](const auto& c) { return c.get() == conn; };
-    if (auto it = std::find_if(fSCClients.begin(), fSCClients.end(), same);
-        it != fSCClients.end()) {
-      counted = true;
-      host = (*it)->Client().RemoteIP;
-      fFinished.push_back(std::move(*it));
-      fSCClients.erase(it);
-    } else if (auto ct = std::find_if(fClosing.begin(), fClosing.end(), same);
-               ct != fClosing.end()) {
-      counted = true;
-      host = (*ct)->Client().RemoteIP;
-      fFinished.push_back(std::move(*ct));
-      fClosing.erase(ct);
-    }
+    std::erase_if(fSCClients, [conn](const auto& c) { return c.get() == conn; });
   }
-  if (!counted) return;
-  // Joined on the accept thread (never from its own thread), so that its thread is not kept
-  // until the next connection arrives.
-  if (fAcceptIoc) asio::post(*fAcceptIoc, [this] { ReapFinished(); });
-  NotifyClientDisconnected(this, host);
+  try {
+    NotifyClientDisconnected(this, conn->Peer());
+  } catch (const std::exception& e) {
+    LogError("SCACC", e, kErrApplication);
+  }
+  TaskEnded();
 }
 
-void TSCServerHTTP::FlushRefusalLog() {
-  fRefusalLog.Flush();
-  fAcceptor->flush.expires_after(kRefusalFlushInterval);
-  fAcceptor->flush.async_wait([this](boost::system::error_code ec) {
-    if (!ec && fActive) FlushRefusalLog();
-  });
+void TSCServerHTTP::TaskEnded() {
+  // Told under the lock: the waiter may free the server as soon as it sees the count fall.
+  std::lock_guard lock(fSCCLiLock);
+  --fTasks;
+  fEnded.notify_all();
 }
 
-void TSCServerHTTP::ReapFinished() {
-  std::vector<std::shared_ptr<THttpConnection>> done;
+void TSCServerHTTP::BeginStop() {
+  std::shared_ptr<TListener> listener;
+  std::vector<std::shared_ptr<THttpConnection>> open;
   {
     std::lock_guard lock(fSCCLiLock);
-    done.swap(fFinished);
+    fActive = false;
+    listener = std::move(fListener);
+    open = fSCClients;
   }
-  for (auto& c : done) c->Join();
-}
-
-void TSCServerHTTP::Stop() {
-  if (!fActive && !fAcceptThread.joinable()) return;
-  fActive = false;
-  if (fAcceptIoc) {
-    asio::post(*fAcceptIoc, [acceptor = fAcceptor.get()] {
+  if (listener) {
+    asio::post(listener->acc.get_executor(), [listener] {
       boost::system::error_code ec;
-      acceptor->acc.close(ec);
-      acceptor->retry.cancel();
-      acceptor->flush.cancel();
+      listener->acc.close(ec);
+      listener->retry.cancel();
+      listener->flush.cancel();
     });
   }
-  const auto acceptThread = fAcceptThread.get_id();
-  if (fAcceptThread.joinable() && acceptThread != std::this_thread::get_id()) fAcceptThread.join();
-
-  std::vector<std::shared_ptr<THttpConnection>> all;
-  {
-    std::lock_guard lock(fSCCLiLock);
-    all.assign(fSCClients.begin(), fSCClients.end());
-    all.insert(all.end(), fClosing.begin(), fClosing.end());
-    all.insert(all.end(), fFinished.begin(), fFinished.end());
-  }
-  if (SCUiHandOver) SCUiHandOver->Abort();  // handlers waiting for the UI thread give up
-  for (auto& c : all) c->Cancel();
-  for (auto& c : all) JoinWorker(c->ThreadId(), [c] { c->Join(); });
-  {
-    std::lock_guard lock(fSCCLiLock);
-    fSCClients.clear();
-    fClosing.clear();
-    fFinished.clear();
-  }
-  fRefusalLog.Flush(std::chrono::steady_clock::now(), true);
-  // Stopped from the accept thread (inside its loop), the loop and the acceptor must outlive
-  // this call: they go with the thread.
-  struct TAcceptLoop {
-    std::thread thread;
-    std::unique_ptr<asio::io_context> ioc;
-    std::unique_ptr<TAcceptor> acceptor;
-  };
-  auto loop = std::make_shared<TAcceptLoop>(
-      TAcceptLoop{std::move(fAcceptThread), std::move(fAcceptIoc), std::move(fAcceptor)});
-  JoinWorker(acceptThread, [loop] {
-    if (loop->thread.joinable()) loop->thread.join();
-  });
+  for (auto& c : open) c->Cancel();
   fBoundPort = 0;
+}
+
+void TSCServerHTTP::WaitStopped() {
+  std::unique_lock lock(fSCCLiLock);
+  fEnded.wait(lock, [this] { return fTasks == 0; });
 }

@@ -1,37 +1,37 @@
 #pragma once
 // TSCServerHTTP: the HTTPS endpoint server of the display's HTTP mode. One endpoint path
 // (exact or prefix), allowed methods, bearer tokens, allowed client addresses, a 32 MiB body
-// limit, a connection limit and keep-alive; requests that pass every test reach
-// OnServerClientRecSendData in the connection's own thread. The listen port speaks TLS only
-// (with scshoUseSSL). Every wait on a client is bounded (THttpTimeouts), so silent or slow
-// clients are dropped and stopping the server closes every connection and joins its thread.
+// limit, a connection limit and keep-alive; requests that pass every test reach OnRequest,
+// which answers when it is ready. Its accept loop and every connection are coroutines on the
+// display's network loop, each connection on a strand of its own. The listen port speaks TLS
+// only (with scshoUseSSL). Every wait on a client is bounded (THttpTimeouts), so silent or slow
+// clients are dropped; stopping closes every connection and waits until each has ended.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
 
 #include "infra/refusal_log_limiter.h"
 #include "infra/secured_text.h"
-#include "infra/ui_hand_over.h"
 #include "net/endpoint_base.h"
 #include "net/http_auth_throttle.h"
 #include "net/http_records.h"
+#include "net/http_request_policy.h"
 #include "net/known_peers.h"
 #include "net/tls_settings.h"
 
-namespace boost::asio {
-class io_context;
-namespace ssl {
+class TNetworkLoop;
+namespace boost::asio::ssl {
 class context;
-}
-}  // namespace boost::asio
+}  // namespace boost::asio::ssl
 
 TAVRO_EXCEPTION_CLASS(EHttpInvalidOperation, ERQBase);
 
@@ -61,39 +61,28 @@ struct THttpTimeouts {
   // included), later ones within this time of their first byte. Silent and slow clients
   // must not keep a slot from the cash registers for long.
   std::chrono::milliseconds RequestHead{5000};
-  std::chrono::milliseconds Body{30000};   // the whole body
-  std::chrono::milliseconds Idle{30000};   // keep-alive wait for the next request
-  std::chrono::milliseconds Write{30000};  // sending a response
+  std::chrono::milliseconds Body{30000};  // the whole body
+  std::chrono::milliseconds Idle{30000};  // keep-alive wait for the next request
+  // Sending a response. An answer is a few hundred bytes: a peer that takes none of it for
+  // this long does not read, and its connection is only holding a slot.
+  std::chrono::milliseconds Write{5000};
   std::chrono::milliseconds Linger{5000};  // closing after a refused, unread body
 };
 
+// Called on the network loop for a request that passed the server's checks; must not block.
+// `answer` is called exactly once, from any thread, when the answer is known; the connection
+// reads nothing more until then. Dropping every copy uncalled closes the connection unanswered.
+using THttpAnswerFn = std::function<void(THttpAnswer answer)>;
+using THttpHandler = std::function<void(THttpRequest request, THttpAnswerFn answer)>;
+
 class THttpConnection;
 
-// One open connection, as the request handler sees it.
-class TSCServerClient {
+// Keeps the logger and the port of the endpoint base; the switch is its own (stopping from a
+// handler on the loop must not wait for that handler).
+class TSCServerHTTP : public TNetBasePortRQ {
  public:
-  explicit TSCServerClient(THttpConnection* link) : AContextLink(link) {}
-
-  THttpConnection* AContextLink;
-  // Records of the request being handled; null between requests.
-  THTTPRequestInfo* ARequestLink = nullptr;
-  THTTPResponseInfo* AResponseLink = nullptr;
-  std::string RemoteIP;
-  uint16_t RemotePort = 0;
-
-  // A raw header of the current request; empty without a request.
-  std::string GetRequestHeaderValue(std::string_view aname) const;
-  // The connection's socket is open.
-  bool CheckClientConnectedAndAlive() const;
-};
-
-using TSCServerClientRecSendDataEvent =
-    std::function<void(TSCServerClient& aserverclient, THTTPRequestInfo& ARequestInfo,
-                       THTTPResponseInfo& AResponseInfo)>;
-
-class TSCServerHTTP : public TNetServerBaseRQCnt {
- public:
-  TSCServerHTTP();
+  explicit TSCServerHTTP(TNetworkLoop& loop);
+  // Stops and waits for every connection: never from a thread of the loop.
   ~TSCServerHTTP() override;
 
   // Raise EHttpInvalidOperation while active.
@@ -107,13 +96,15 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   uint16_t SCServerListenPort() const { return PortInt(); }
   // The port actually bound while active (differs from SCServerListenPort only for 0).
   uint16_t BoundPort() const { return fBoundPort.load(); }
-  bool SCServerActive() { return Active(); }
+  bool SCServerActive() const { return fActive.load(); }
 
   // -1 = no limit. Read at activation. When the limit is reached, a new connection takes the
-  // slot of the connection idle longest (keep-alive, or still waiting for its first request
-  // head); only when every connection is in a request is it closed at once.
-  void SetSCMaxConnections(int32_t value) { SetMaxClientsCount(value); }
-  int32_t SCMaxConnections() const { return MaxClientsCount(); }
+  // slot of the connection idle longest (keep-alive, still waiting for its first request head,
+  // or writing to a peer that does not read); a known register's slot goes only to another
+  // known register; when no slot may go, the newcomer is closed at once.
+  void SetSCMaxConnections(int32_t value) { fMaxConnections = value; }
+  int32_t SCMaxConnections() const { return fMaxConnections.load(); }
+  int32_t ClientCount() const;
 
   // Set while inactive.
   void SetAllowedClients(std::vector<std::string> clients);
@@ -127,19 +118,21 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   size_t AuthTokenCount() const;
 
   // Switches the server; true when its state now equals avalue. The error's message goes
-  // to aerrtext; it is re-raised when aexception is set.
+  // to aerrtext; it is re-raised when aexception is set. A stop from outside the loop
+  // returns once every connection has ended; from a handler on the loop it starts the stop
+  // and returns at once.
   bool SetSCServerActiveEx(bool avalue, bool aexception, std::string& aerrtext);
   bool TrySetSCServerActive(bool avalue);
 
   TServerSSLRQ& SCSSL() { return fSCSSL; }
   int64_t BodyBytesInFlight() const { return fBodyInFlight.load(); }
 
-  // Settings below are read by connection threads: change them only while inactive.
+  // Settings below are read by the connections: change them only while inactive.
   int32_t SCClientReadTimeout = -1;  // ms; -1 = the head/body time-outs below
   TSCServerHTTPOpts SCServerHTTPOpts;
   std::string SCSecurityXmlFile;
   THTTPCommandTypes SCAllowedCommands{hcGET};
-  TSCServerClientRecSendDataEvent OnServerClientRecSendData;
+  THttpHandler OnRequest;
   THttpTimeouts Timeouts;
   // Connections one peer address may hold; -1 = half of SCMaxConnections (at least one),
   // so that one address can never lock the others out; 0 = no such limit.
@@ -155,71 +148,63 @@ class TSCServerHTTP : public TNetServerBaseRQCnt {
   std::shared_ptr<TKnownPeers> SCKnownPeers = std::make_shared<TKnownPeers>();
   // Address to listen on; empty = every address (IPv6 and IPv4 where available).
   std::string SCListenAddress;
-  // Hand-over the request handler uses to reach the UI thread (optional). Stopping aborts
-  // it before joining the connection threads, so a UI thread that stops the server while a
-  // handler waits for it cannot dead-lock; starting resets it.
-  TUiHandOver* SCUiHandOver = nullptr;
-  // Runs fn through SCUiHandOver (at once without one) for a request handler, which waits
-  // for it; false when abandoned. A job that stops the server does not wait for its handler.
-  bool RunOnUi(const std::function<void()>& fn);
 
- protected:
-  void PrepareBindings(bool) override {}
-  void ApplyActive(bool value, bool raiseErrors) override;
-  bool QueryActive() override { return fActive.load(); }
-  int32_t CountClients() override;
-
- private:
-  friend class THttpConnection;
-
-  void Start();
-  void Stop();
-  void DoAccept();
-  void OnAccepted(int nativeSocket, bool v6);
-  void ConnectionFinished(THttpConnection* conn);
-  void ReapFinished();
-  void FlushRefusalLog();
-  // Under fSCCLiLock: whether a new connection from `peer` comes in; `victim` is the idle
-  // connection that gives its slot up, `reason` why it is refused.
-  bool AdmitLocked(const std::string& peer, std::shared_ptr<THttpConnection>& victim,
-                   std::string_view& reason);
-  // Under fSCCLiLock: closes the connection idle longest (of `peer` only, when given).
-  std::shared_ptr<THttpConnection> EvictIdleLocked(const std::string* peer);
-  // Why a request's credentials are refused; empty when accepted.
-  std::string_view CredentialsRefusal(std::string_view scheme, std::string_view data) const;
-  // A refused request or connection, logged at level 3 (rate-limited per address).
+  // A refused request or connection, logged at level 3 (rate-limited per address); also for
+  // the handler's own refusals.
   void Refused(std::string_view peer, std::string_view reason) {
     fRefusalLog.Refused(peer, reason);
   }
-  bool ClientAllowed(const std::string& remoteIP) const;
 
+  // For the connections: credentials, throttle and address checks, then the request policy;
+  // logs refusals. `authorization` is the header's value, null without one.
+  THttpVerdict JudgeRequest(const THttpRequest& request, const std::string* authorization);
+  std::atomic<int64_t>& BodyInFlight() { return fBodyInFlight; }
+  // The connection's session has ended; the last thing it does with the server.
+  void ConnectionFinished(THttpConnection* conn);
+
+ private:
+  struct TListener;
+
+  void Start();
+  // Closes the listener and every connection (from any thread); returns at once.
+  void BeginStop();
+  // Waits until the accept loop and every connection have ended.
+  void WaitStopped();
+  void OnAccepted(boost::asio::ip::tcp::socket sock);
+  // Why a request's credentials are refused; empty when accepted.
+  std::string_view CredentialsRefusal(std::string_view scheme, std::string_view data) const;
+  bool ClientAllowed(const std::string& remoteIP) const;
+  void TaskEnded();
+
+  TNetworkLoop& fLoop;
   TServerSSLRQ fSCSSL;
   std::string fHttpEndPoint;
   std::string rt_eptocompare;
   TEndpointMatch fEndpointMode = emExact;
   std::vector<std::string> FAllowedClients;
+  std::atomic<int32_t> fMaxConnections{-1};
 
   mutable std::mutex fSCAuthLock;
   std::vector<std::string> RT_AuthKeys_BearerEnc;
   std::atomic<uint32_t> fSecuredTextKey{kDefaultSecuredTextKey};
 
+  // Guards the slots and the count of coroutines still running (accept loop, refusal log
+  // flush, sessions); fEnded is told when that count falls.
   mutable std::mutex fSCCLiLock;
-  std::list<std::shared_ptr<THttpConnection>> fSCClients;
-  std::vector<std::shared_ptr<THttpConnection>> fClosing;  // gave their slot up, still ending
-  std::vector<std::shared_ptr<THttpConnection>> fFinished;
+  std::condition_variable fEnded;
+  std::vector<std::shared_ptr<THttpConnection>> fSCClients;  // holding a slot
+  int fTasks = 0;
   std::chrono::steady_clock::time_point fLastLimitLog{};
+  int32_t fConnLimit = 0;  // 0 = no limit
   int32_t fPeerLimit = 0;  // 0 = no limit
+  std::shared_ptr<TListener> fListener;
 
+  std::mutex fSwitchLock;  // one switch at a time from outside the loop
   THttpAuthThrottle fAuthThrottle;
   TRefusalLogLimiter fRefusalLog{"HTTPS refused", [this](std::string_view l) { Log(0, l); }};
   std::atomic<int64_t> fBodyInFlight{0};
 
   std::atomic<bool> fActive{false};
   std::atomic<uint16_t> fBoundPort{0};
-  int32_t fConnLimit = 0;  // 0 = no limit
   std::shared_ptr<boost::asio::ssl::context> fTlsContext;
-  std::unique_ptr<boost::asio::io_context> fAcceptIoc;
-  struct TAcceptor;
-  std::unique_ptr<TAcceptor> fAcceptor;
-  std::thread fAcceptThread;
 };

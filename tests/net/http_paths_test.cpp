@@ -45,14 +45,11 @@ TEST(HttpPathTest, MethodsAndAllowHeader) {
             "UNKNOWN, HEAD, GET, POST, DELETE, PUT, TRACE, OPTIONS, PATCH");
 }
 
-TEST(HttpPathTest, ResponseStatusSetsReason) {
-  THTTPResponseInfo r;
-  EXPECT_EQ(r.ResponseNo, 400);
-  r.SetResponseNo(413);
-  EXPECT_EQ(r.ResponseText, "Payload Too Large");
-  r.SetResponseNo(204);
-  EXPECT_EQ(r.ResponseText, "No Content");
+TEST(HttpPathTest, StandardReasonTexts) {
   const std::pair<int, std::string_view> reasons[] = {
+      {413, "Payload Too Large"},
+      {204, "No Content"},
+      {400, "Bad Request"},
       {200, "OK"},
       {401, "Unauthorized"},
       {405, "Method Not Allowed"},

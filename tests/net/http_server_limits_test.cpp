@@ -3,7 +3,12 @@
 // guessing of the access code and the budget of bodies in memory.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "http_test_support.h"
 #include "net/net_test_util.h"
@@ -12,30 +17,37 @@ using namespace httptest;
 
 namespace {
 
-// Holds requests in the handler until opened.
+// Holds the answers of requests until opened (the loop goes on meanwhile).
 class TGate {
  public:
-  void Wait() {
-    std::unique_lock l(fLock);
-    ++fWaiting;
-    fCv.wait_for(l, 20s, [&] { return fOpen; });
-    --fWaiting;
+  void Hold(std::function<void()> release) {
+    {
+      std::lock_guard l(fLock);
+      if (!fOpen) {
+        fHeld.push_back(std::move(release));
+        return;
+      }
+    }
+    release();
   }
   void Open() {
-    std::lock_guard l(fLock);
-    fOpen = true;
-    fCv.notify_all();
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard l(fLock);
+      fOpen = true;
+      held.swap(fHeld);
+    }
+    for (auto& r : held) r();
   }
   int Waiting() {
     std::lock_guard l(fLock);
-    return fWaiting;
+    return static_cast<int>(fHeld.size());
   }
 
  private:
   std::mutex fLock;
-  std::condition_variable fCv;
   bool fOpen = false;
-  int fWaiting = 0;
+  std::vector<std::function<void()>> fHeld;
 };
 
 class HttpLimitsTest : public ::testing::Test {
@@ -60,11 +72,13 @@ class HttpLimitsTest : public ::testing::Test {
   }
   // Requests with a body of at least `bytes` wait at the gate in the handler.
   void HoldBodiesFrom(size_t bytes) {
-    fSrv.OnServerClientRecSendData = [this, bytes](TSCServerClient&, THTTPRequestInfo& rq,
-                                                   THTTPResponseInfo& rs) {
-      if (rq.PostStream && rq.PostStream->size() >= bytes) fGate.Wait();
-      rs.SetResponseNo(200);
-      rs.ContentLength = 0;
+    fSrv.OnRequest = [this, bytes](THttpRequest rq, THttpAnswerFn answer) {
+      if (rq.Body && rq.Body->size() >= bytes) {
+        // Held off the loop, as the display holds requests until its UI thread takes them.
+        fGate.Hold([answer] { answer(THttpAnswer::WithStatus(200)); });
+        return;
+      }
+      answer(THttpAnswer::WithStatus(200));
     };
   }
   static http::request<http::string_body> Post(std::string_view token, std::string body) {
@@ -82,7 +96,8 @@ class HttpLimitsTest : public ::testing::Test {
   THandlerLog fLog;
   nettest::TLogRecorder fRecorder;
   TGate fGate;
-  TSCServerHTTP fSrv;
+  TNetworkLoop fLoop;
+  TSCServerHTTP fSrv{fLoop};
   uint16_t fPort = 0;
 };
 
@@ -303,6 +318,195 @@ TEST_F(HttpLimitsTest, BodiesOverTheBudgetGet503) {
   EXPECT_TRUE(fRecorder.Contains(
       "HTTPS refused 127.0.0.1: bodies in progress over the memory budget, answered 503"))
       << fRecorder.All();
+}
+
+// A flood of requests without any credentials is no cheaper than guessing: it is throttled
+// like wrong codes, while a register elsewhere keeps working.
+TEST_F(HttpLimitsTest, RequestsWithoutCredentialsAreThrottledLikeWrongCodes) {
+  Start();
+  std::vector<int> statuses;
+  for (int i = 0; i < 7; ++i) {
+    TTlsClient flood;  // a refusal closes the connection (its body is not read)
+    statuses.push_back(flood.Connect(fPort, 5s, "127.0.0.6")
+                           ? -1
+                           : flood.Request(http::verb::post, "/tavrodisplay/v2/", "", "x"));
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{401, 401, 401, 401, 401, 429, 429}));
+  TTlsClient reg;
+  ASSERT_FALSE(reg.Connect(fPort, 5s, "127.0.0.1"));
+  EXPECT_EQ(reg.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "a"), 200);
+}
+
+// A peer that does not read its answer holds no slot as busy: it is idle since the write
+// began (a newcomer may take its slot), and the write ends at its short deadline.
+// Time for the server to build a 16 MiB answer and begin writing it; sanitizer builds are slow.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kAnswerBuilt = 4s;
+#else
+constexpr auto kAnswerBuilt = 1s;
+#endif
+
+TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
+  fSrv.SetSCMaxConnections(2);
+  fSrv.Timeouts.Write = kAnswerBuilt + 2s;
+  // Nobody becomes a known register here, whose slot only another register could take.
+  fSrv.SCServerHTTPOpts.Exclude(scshoAuthentificate);
+  // An answer far larger than the socket buffers of both ends.
+  std::atomic<int> answered{0};
+  fSrv.OnRequest = [&answered](THttpRequest, THttpAnswerFn answer) {
+    ++answered;
+    THttpAnswer a = THttpAnswer::WithStatus(200);
+    a.Body.assign(16u << 20, 'w');
+    answer(std::move(a));
+  };
+  Start();
+  // The handler uses `answered`: the server stops before it goes, also on a failure.
+  struct TStopFirst {
+    TSCServerHTTP& srv;
+    ~TStopFirst() { srv.TrySetSCServerActive(false); }
+  } stopFirst{fSrv};
+  TTlsClient stuck;
+  ASSERT_FALSE(stuck.Connect(fPort, 5s, "127.0.0.2"));
+  auto req = Post(Token(), "x");
+  ASSERT_FALSE(stuck.Send(req));
+  ASSERT_TRUE(WaitFor([&] { return answered.load() == 1; }, 5s));
+  std::this_thread::sleep_for(kAnswerBuilt);  // its answer is being written, and never read
+  TTlsClient idle;
+  ASSERT_FALSE(idle.Connect(fPort, 5s, "127.0.0.3"));
+  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 5s));
+  TTlsClient newcomer;
+  ASSERT_FALSE(newcomer.Connect(fPort, 5s, "127.0.0.4"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return fRecorder.Contains("HTTPS refused 127.0.0.2: idle connection closed for a new one");
+      },
+      3s))
+      << fRecorder.All();
+  EXPECT_FALSE(fRecorder.Contains("HTTPS refused 127.0.0.3:")) << fRecorder.All();
+  EXPECT_EQ(fSrv.ClientCount(), 2);
+
+  // Without a newcomer, the write's deadline ends such a connection.
+  TTlsClient stuck2;
+  ASSERT_FALSE(stuck2.Connect(fPort, 5s, "127.0.0.5"));  // takes 127.0.0.3's slot
+  auto req2 = Post(Token(), "y");
+  ASSERT_FALSE(stuck2.Send(req2));
+  ASSERT_TRUE(WaitFor([&] { return fSrv.ClientCount() == 2; }, 3s));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitFor([&] { return fSrv.ClientCount() <= 1; }, kAnswerBuilt + 8s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kAnswerBuilt + 6s);
+}
+
+// A register (127.0.0.1, known once it has posted) keeps posting, on its kept-alive
+// connection and on fresh ones, while other addresses attack the slots; every post must be
+// answered 200. Bounded: the attack lasts kAttackTime, every loop has a count bound.
+class HttpRegisterUnderAttackTest : public HttpLimitsTest {
+ protected:
+  static constexpr auto kAttackTime = 4s;
+
+  void SetUp() override {
+    HttpLimitsTest::SetUp();
+    fSrv.SCAuthThrottle = THttpAuthThrottle::TPolicy{};  // the display's limits, overall too
+  }
+
+  // Posts until the attack ends; returns {posts, failures}.
+  std::pair<int, int> RegisterPostsUntil(std::chrono::steady_clock::time_point end) {
+    TTlsClient kept;
+    int posts = 0, failures = 0;
+    if (kept.Connect(fPort, 5s, "127.0.0.1")) return {0, 1};
+    for (int i = 0; i < 400 && std::chrono::steady_clock::now() < end; ++i) {
+      int status;
+      if (i % 4 == 3) {  // now and then on a new connection, as a register after a restart
+        TTlsClient fresh;
+        status = fresh.Connect(fPort, 5s, "127.0.0.1")
+                     ? 0
+                     : fresh.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale",
+                                     nullptr, 5s);
+      } else {
+        status = kept.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "sale", nullptr, 5s);
+      }
+      ++posts;
+      if (status != 200) {
+        ++failures;
+        ADD_FAILURE() << "post " << i << " answered " << status;
+      }
+      std::this_thread::sleep_for(40ms);
+    }
+    return {posts, failures};
+  }
+
+  static void Attack(std::vector<std::thread>& attackers, std::function<void(int)> attacker,
+                     int count) {
+    for (int a = 0; a < count; ++a) attackers.emplace_back([attacker, a] { attacker(a); });
+  }
+};
+
+TEST_F(HttpRegisterUnderAttackTest, PipelinedUnreadRefusalsDoNotTakeItsSlots) {
+  Start();
+  {
+    TTlsClient first;  // the register proves its code before the attack
+    ASSERT_FALSE(first.Connect(fPort, 5s, "127.0.0.1"));
+    ASSERT_EQ(first.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "hello"), 200);
+  }
+  // Requests without credentials, thousands at once, whose answers are never read.
+  std::string batch;
+  for (int i = 0; i < 2000; ++i)
+    batch += "POST /tavrodisplay/v2/ HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+  std::atomic<int> attackConnections{0};
+  const auto end = std::chrono::steady_clock::now() + kAttackTime;
+  std::vector<std::thread> attackers;
+  // Three connections from each of 127.0.0.2-4: more than the free slots.
+  Attack(
+      attackers,
+      [&](int a) {
+        const std::string from = Loopback(2 + a % 3);
+        for (int c = 0; c < 50 && std::chrono::steady_clock::now() < end; ++c) {
+          TTlsClient attacker;
+          if (attacker.Connect(fPort, 2s, from)) continue;
+          ++attackConnections;
+          // Writes until the server stops taking requests (it is stuck writing answers
+          // nobody reads) or closes the connection.
+          for (int w = 0; w < 20 && std::chrono::steady_clock::now() < end; ++w)
+            if (attacker.Write(batch, 1500ms)) break;
+        }
+      },
+      9);
+  std::this_thread::sleep_for(300ms);  // the attack has taken the free slots
+  auto [posts, failures] = RegisterPostsUntil(end);
+  for (auto& t : attackers) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_GE(posts, 10);
+  EXPECT_GE(attackConnections.load(), 9);
+  EXPECT_TRUE(fRecorder.Contains("HTTPS refused 127.0.0.2: no credentials")) << fRecorder.All();
+}
+
+TEST_F(HttpRegisterUnderAttackTest, HandshakeFloodDoesNotTakeItsSlots) {
+  Start();
+  {
+    TTlsClient first;
+    ASSERT_FALSE(first.Connect(fPort, 5s, "127.0.0.1"));
+    ASSERT_EQ(first.Request(http::verb::post, "/tavrodisplay/v2/", Token(), "hello"), 200);
+  }
+  std::atomic<int> handshakes{0};
+  const auto end = std::chrono::steady_clock::now() + kAttackTime;
+  std::vector<std::thread> attackers;
+  // Each flooder keeps its last connection open: the slots stay full of fresh handshakes.
+  Attack(
+      attackers,
+      [&](int a) {
+        std::unique_ptr<TTlsClient> held;
+        for (int c = 0; c < 500 && std::chrono::steady_clock::now() < end; ++c) {
+          auto next = std::make_unique<TTlsClient>();
+          if (!next->Connect(fPort, 2s, Loopback(10 + (a * 500 + c) % 200))) ++handshakes;
+          held = std::move(next);
+        }
+      },
+      6);
+  std::this_thread::sleep_for(300ms);
+  auto [posts, failures] = RegisterPostsUntil(end);
+  for (auto& t : attackers) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_GE(posts, 10);
+  EXPECT_GE(handshakes.load(), 50);
 }
 
 }  // namespace

@@ -2,6 +2,15 @@
 // and an in-process Beast client.
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "http_test_support.h"
 #include "infra/secured_text.h"
 #include "infra/ui_dispatcher.h"
@@ -10,6 +19,13 @@
 using namespace httptest;
 
 namespace {
+
+// Freed bodies go back to the system before a memory figure is taken.
+void GiveMemoryBackForTest() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -31,7 +47,8 @@ class HttpServerTest : public ::testing::Test {
   TTempDir fDir;
   std::string fSecurityFile;
   THandlerLog fLog;
-  TSCServerHTTP fSrv;
+  TNetworkLoop fLoop;
+  TSCServerHTTP fSrv{fLoop};
   uint16_t fPort = 0;
 };
 
@@ -62,8 +79,7 @@ TEST_F(HttpServerTest, EndpointPathsExactMode) {
   }
   std::lock_guard l(fLog.lock);
   EXPECT_EQ(fLog.lastDocument, "/tavrodisplay/v2");  // the query is not part of the document
-  EXPECT_EQ(fLog.lastContentType, "application/xml");
-  EXPECT_EQ(fLog.lastCharSet, "utf-8");
+  EXPECT_EQ(fLog.lastContentType, "application/xml; charset=utf-8");  // the app's to judge
   ASSERT_TRUE(fLog.lastBody.has_value());
   EXPECT_EQ(*fLog.lastBody, "x");
 }
@@ -223,6 +239,94 @@ TEST_F(HttpServerTest, ChunkedBodyCutOffAtTheLimit) {
   EXPECT_EQ(fLog.Calls(), 0);
 }
 
+long SelfRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// A body of a declared length is read into one buffer of its final size: the server's memory
+// grows by little more than the bodies it holds, one and two at once. (A chunked body's growth
+// is checked on the body type: freed steps stay with the allocator as it sees fit.)
+// Figures: growth while the handler holds the bodies below 1.25 times their size.
+TEST_F(HttpServerTest, BodiesCostAboutTheirOwnSize) {
+  fSrv.Timeouts.Body = kBigBodyTime;
+  std::mutex lock;
+  std::vector<std::string> held;
+  std::vector<THttpAnswerFn> waiting;
+  size_t expected = 1;
+  long rssWithBodies = 0;
+  fSrv.OnRequest = [&](THttpRequest rq, THttpAnswerFn answer) {
+    std::vector<THttpAnswerFn> release;
+    {
+      std::lock_guard l(lock);
+      held.push_back(rq.Body ? std::move(*rq.Body) : std::string());
+      rq.Body.reset();
+      waiting.push_back(std::move(answer));
+      if (held.size() < expected) return;
+      rssWithBodies = SelfRssKb();
+      held.clear();
+      release.swap(waiting);
+    }
+    for (auto& a : release) a(THttpAnswer::WithStatus(200));
+  };
+  Start();
+  // The handler uses the locals above: the server stops before they go, also on a failure.
+  struct TStopFirst {
+    TSCServerHTTP& srv;
+    ~TStopFirst() { srv.TrySetSCServerActive(false); }
+  } stopFirst{fSrv};
+  const std::string body = fDir.File("body32.xml");
+  WriteText(body, std::string(static_cast<size_t>(kHttpMaxBodySize), 'b'));
+  const std::string post = BearerHeader(Token()) +
+                           " -H 'Content-Type: application/xml; charset=utf-8' --data-binary @" +
+                           body;
+  struct TCase {
+    const char* name;
+    int parallel;
+  };
+  const TCase cases[] = {
+      {"one", 1},
+      {"two at once", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard l(lock);
+      expected = static_cast<size_t>(c.parallel);
+      rssWithBodies = 0;
+    }
+    GiveMemoryBackForTest();
+    const long before = SelfRssKb();
+    std::vector<std::thread> clients;
+    std::vector<int> statuses(static_cast<size_t>(c.parallel));
+    for (int i = 0; i < c.parallel; ++i)
+      clients.emplace_back([&, i] {
+        statuses[static_cast<size_t>(i)] = Curl(fPort, "/tavrodisplay/v2/", post).status;
+      });
+    for (auto& t : clients) t.join();
+    for (int st : statuses) EXPECT_EQ(st, 200);
+    long withBodies = 0;
+    {
+      std::lock_guard l(lock);
+      withBodies = rssWithBodies;
+    }
+    const long growthKb = withBodies - before;
+    RecordProperty(std::string("rss_growth_kib_") + (c.parallel == 2 ? "two" : "one"),
+                   std::to_string(growthKb));
+    const long boundKb = c.parallel * (kHttpMaxBodySize / 1024) * 5 / 4;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' quarantine and shadow memory would be measured, not the server.
+    (void)growthKb;
+    (void)boundKb;
+#else
+    EXPECT_LT(growthKb, boundKb) << "KiB before " << before << ", with the bodies " << withBodies;
+#endif
+  }
+}
+
 TEST_F(HttpServerTest, ContinueAnswerForLargeBody) {
   Start();
   const std::string body = fDir.File("two_mb.bin");
@@ -276,9 +380,7 @@ TEST_F(HttpServerTest, HandlerErrorGives500AndLogLines) {
   nettest::TLogRecorder rec;
   fSrv.OnLog = rec.Proc();
   fSrv.SCServerHTTPOpts.Include(scshoLogReqRespBase);
-  fSrv.OnServerClientRecSendData = [](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo&) {
-    throw std::runtime_error("handler broke");
-  };
+  fSrv.OnRequest = [](THttpRequest, THttpAnswerFn) { throw std::runtime_error("handler broke"); };
   Start();
   const std::string token = Token();
   EXPECT_EQ(Curl(fPort, "/tavrodisplay/v2/", BearerHeader(token) + " --data-binary x").status, 500);
@@ -423,7 +525,7 @@ TEST_F(HttpServerTest, OldTlsAndPlainHttpRefused) {
 
 TEST_F(HttpServerTest, PortInUseFailsWithMessage) {
   Start();
-  TSCServerHTTP second;
+  TSCServerHTTP second(fLoop);
   THandlerLog log2;
   SetupDisplayServer(second, fSecurityFile, log2);
   second.SetSCServerListenPort(fPort);
@@ -438,18 +540,17 @@ TEST_F(HttpServerTest, PortInUseFailsWithMessage) {
 
 namespace {
 
-// The UI thread stops the server while a handler waits to hand a body over to it.
+// The UI thread stops the server while a request waits for the UI thread to answer it: the
+// stop does not wait for that answer, and the client's connection closes unanswered.
 TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
   TThreadUiDispatcher ui;
-  TUiHandOver handOver(&ui);
-  fSrv.SCUiHandOver = &handOver;
-  std::atomic<bool> entered{false}, ran{false}, stopped{false};
-  fSrv.OnServerClientRecSendData = [&](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
+  std::atomic<bool> entered{false}, stopped{false}, answered{false};
+  fSrv.OnRequest = [&](THttpRequest, THttpAnswerFn answer) {
     entered = true;
-    if (handOver.Run([&] { ran = true; }))
-      rs.SetResponseNo(200);
-    else
-      rs.SetResponseNo(503);
+    ui.Post([&answered, answer] {
+      answered = true;
+      answer(THttpAnswer::WithStatus(200));
+    });
   };
   Start();
   // The UI thread is busy: it waits for the request to reach the handler, then stops.
@@ -458,13 +559,17 @@ TEST_F(HttpServerTest, StopFromUiThreadWhileHandlerWaitsForIt) {
     fSrv.TrySetSCServerActive(false);
     stopped = true;
   });
-  std::thread client(
-      [&] { Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x"); });
+  TCurlResult result;
+  std::thread client([&] {
+    result = Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x");
+  });
   EXPECT_TRUE(WaitFor([&] { return stopped.load(); }, 15s));
   client.join();
+  EXPECT_EQ(result.status, 0);  // closed without an answer
   ui.Drain();
-  EXPECT_FALSE(ran);  // the abandoned job does nothing
+  EXPECT_TRUE(answered);  // the late answer goes nowhere
   EXPECT_FALSE(fSrv.SCServerActive());
+  EXPECT_EQ(fSrv.ClientCount(), 0);
 }
 
 }  // namespace
@@ -473,16 +578,16 @@ namespace {
 
 TEST_F(HttpServerTest, HandlerMayStopTheServer) {
   std::atomic<bool> result{false};
-  fSrv.OnServerClientRecSendData = [&](TSCServerClient&, THTTPRequestInfo&, THTTPResponseInfo& rs) {
+  fSrv.OnRequest = [&](THttpRequest, THttpAnswerFn answer) {
     result = fSrv.TrySetSCServerActive(false);
-    rs.SetResponseNo(200);
+    answer(THttpAnswer::WithStatus(200));
   };
   Start();
   Curl(fPort, "/tavrodisplay/v2/", BearerHeader(Token()) + " --data-binary x");
   EXPECT_TRUE(WaitFor([&] { return result.load(); }, 10s));
   EXPECT_FALSE(fSrv.SCServerActive());
   // Starts again afterwards.
-  fSrv.OnServerClientRecSendData = nullptr;
+  fSrv.OnRequest = nullptr;
   Start();
   EXPECT_EQ(Curl(fPort, "/", BearerHeader(Token())).status, 200);
 }

@@ -25,6 +25,7 @@
 #include "common/test_support.h"
 #include "infra/bearer_token.h"
 #include "net/http_server.h"
+#include "net/network_loop.h"
 #include "net/security_file.h"
 #include "net/tls_selfsigned.h"
 
@@ -87,7 +88,7 @@ struct THandlerLog {
   int calls = 0;
   std::string lastDocument;
   std::optional<std::string> lastBody;
-  std::string lastContentType, lastCharSet;
+  std::string lastContentType;  // the header as sent
   int64_t lastContentLength = -2;
 
   int Calls() {
@@ -110,17 +111,16 @@ inline void SetupDisplayServer(TSCServerHTTP& srv, const std::string& securityFi
   srv.SCListenAddress = "127.0.0.1";
   srv.SetSCServerListenPort(0);
   srv.SCProcessAuthTokenHash(BearerTokenText(kAccessCode), alvmClearAndSet);
-  srv.OnServerClientRecSendData = [&log](TSCServerClient&, THTTPRequestInfo& rq,
-                                         THTTPResponseInfo& rs) {
-    std::lock_guard l(log.lock);
-    ++log.calls;
-    log.lastDocument = rq.Document;
-    log.lastBody = rq.PostStream;
-    log.lastContentType = rq.ContentType;
-    log.lastCharSet = rq.CharSet;
-    log.lastContentLength = rq.ContentLength;
-    rs.SetResponseNo(200);
-    rs.ContentLength = 0;
+  srv.OnRequest = [&log](THttpRequest rq, THttpAnswerFn answer) {
+    {
+      std::lock_guard l(log.lock);
+      ++log.calls;
+      log.lastDocument = rq.Document;
+      log.lastBody = std::move(rq.Body);
+      log.lastContentType = rq.Header("content-type");
+      log.lastContentLength = rq.ContentLength;
+    }
+    answer(THttpAnswer::WithStatus(200));
   };
 }
 
@@ -218,6 +218,12 @@ class TTlsClient {
     if (Receive(res, t)) return 0;
     if (out) *out = res;
     return res.result_int();
+  }
+
+  // Writes bytes within `t` (timed_out when the peer takes them no faster; the stream is of
+  // no further use then).
+  boost::system::error_code Write(std::string_view bytes, std::chrono::milliseconds t) {
+    return Run([&](auto h) { asio::async_write(*fStream, asio::buffer(bytes), h); }, t);
   }
 
   // Waits until the server closes the connection (read ends with an error).

@@ -37,7 +37,8 @@ TEST_F(SecurityFileToolTest, SelfSignedFileServesHttps) {
   EXPECT_EQ(out.find("PRIVATE KEY"), std::string::npos);
 
   THandlerLog log;
-  TSCServerHTTP srv;
+  TNetworkLoop loop;
+  TSCServerHTTP srv(loop);
   SetupDisplayServer(srv, file, log);
   std::string err;
   ASSERT_TRUE(srv.SetSCServerActiveEx(true, false, err)) << err;

@@ -119,21 +119,19 @@ class TTcpRig : public TRig {
   TTcpServer* fServer;
 };
 
-// Plain HTTP: what is under test is the connection threads, not TLS.
+// Plain HTTP: what is under test is the sessions on the loop, not TLS. The answer comes from
+// the UI thread, as the display's does.
 class THttpRig : public TRig {
  public:
-  explicit THttpRig(TThreadUiDispatcher& ui) : fHandOver(&ui) {
-    fServer = new TSCServerHTTP();
+  explicit THttpRig(TThreadUiDispatcher& ui) : fUi(ui) {
+    fServer = new TSCServerHTTP(fLoop);
     fServer->DisableLogEvents();
     fServer->SCListenAddress = "127.0.0.1";
     fServer->SetSCServerListenPort(fPort);
-    fServer->SCUiHandOver = &fHandOver;
     fServer->SetHttpEndPoint("t");
-    fServer->OnServerClientRecSendData = [this](TSCServerClient&, THTTPRequestInfo&,
-                                                THTTPResponseInfo& response) {
+    fServer->OnRequest = [this](THttpRequest, THttpAnswerFn answer) {
       Handle();
-      fServer->RunOnUi([] {});
-      response.SetResponseNo(200);
+      fUi.Post([answer] { answer(THttpAnswer::WithStatus(200)); });
     };
   }
   bool Switch(bool on) override { return fServer->TrySetSCServerActive(on); }
@@ -146,7 +144,8 @@ class THttpRig : public TRig {
   ~THttpRig() override { Free(); }
 
  private:
-  TUiHandOver fHandOver;  // outlives the server
+  TThreadUiDispatcher& fUi;
+  TNetworkLoop fLoop;  // outlives the server
   // Plain pointer: a handler still running while it is freed is exactly the fault looked for.
   TSCServerHTTP* fServer;
 };

@@ -252,7 +252,8 @@ TEST(CertificateSummaryTest, ServerLogsSummaryAndStillStarts) {
   for (const auto& c : cases) {
     TTempDir dir;
     THandlerLog log;
-    TSCServerHTTP srv;
+    TNetworkLoop loop;
+    TSCServerHTTP srv(loop);
     SetupDisplayServer(srv, MakeSecurityFile(dir, CertValidFor(c.secondsLeft)), log);
     nettest::TLogRecorder rec;
     srv.OnLog = rec.Proc();
