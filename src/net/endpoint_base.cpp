@@ -119,145 +119,28 @@ void TNetBasePortRQ::SetPortStr(std::string_view text) {
   SetPortInt(static_cast<uint16_t>(value));
 }
 
-namespace {
-thread_local TNetServerBaseRQ::TWorkerScope* tWorkerScopes = nullptr;
-}  // namespace
-
-TNetServerBaseRQ::TWorkerScope::TWorkerScope(const TNetServerBaseRQ& server,
-                                             std::thread::id forThread)
-    : fServer(&server), fFor(forThread), fPrevious(tWorkerScopes) {
-  tWorkerScopes = this;
-}
-
-TNetServerBaseRQ::TWorkerScope::~TWorkerScope() {
-  tWorkerScopes = fPrevious;
-}
-
-TNetServerBaseRQ::~TNetServerBaseRQ() {
-  // Derived servers call ShutDown in their destructors; this only catches what is left.
-  JoinRetired();
-}
-
-bool TNetServerBaseRQ::IsWorkerThread() const {
-  for (auto* scope = tWorkerScopes; scope; scope = scope->fPrevious) {
-    for (auto* s = scope->fServer; s; s = s->fOuter)
-      if (s == this) return true;
-  }
-  return false;
-}
-
-bool TNetServerBaseRQ::WorksFor(std::thread::id thread) const {
-  if (thread == std::this_thread::get_id()) return true;
-  for (auto* scope = tWorkerScopes; scope; scope = scope->fPrevious) {
-    if (scope->fFor != thread) continue;
-    for (auto* s = scope->fServer; s; s = s->fOuter)
-      if (s == this) return true;
-  }
-  return false;
-}
-
-bool TNetServerBaseRQ::EnterSwitch() {
-  const auto me = std::this_thread::get_id();
-  const bool worker = IsWorkerThread();
-  std::unique_lock lock(fSwitchMutex);
-  // A thread of the server must not wait for a switch that joins it: it would wait for itself.
-  fSwitchCv.wait(
-      lock, [&] { return fSwitchDepth == 0 || fSwitchOwner == me || (worker && fSwitchJoins); });
-  if (fSwitchDepth != 0 && fSwitchOwner != me) return false;
-  fSwitchOwner = me;
-  ++fSwitchDepth;
-  return true;
-}
-
-void TNetServerBaseRQ::LeaveSwitch() {
-  {
-    std::lock_guard lock(fSwitchMutex);
-    if (--fSwitchDepth == 0) {
-      fSwitchOwner = {};
-      fSwitchJoins = false;
-      fSwitchStops = false;
-    }
-  }
-  fSwitchCv.notify_all();
-}
-
-void TNetServerBaseRQ::SetSwitchJoins(bool joins, bool stops) {
-  {
-    std::lock_guard lock(fSwitchMutex);
-    fSwitchStops = fSwitchStops || stops;
-    fSwitchJoins = joins || fSwitchStops;
-  }
-  fSwitchCv.notify_all();
-}
-
 bool TNetServerBaseRQ::SetActiveEx(bool aValue, bool aException) {
-  if (!EnterSwitch()) {
-    std::lock_guard lock(fSwitchMutex);
-    return !aValue && fSwitchStops;
-  }
-  struct TLeave {
-    TNetServerBaseRQ& s;
-    ~TLeave() { s.LeaveSwitch(); }
-  } leave{*this};
-  // A stop joins the server's threads throughout; a start only the threads kept from the
-  // last stop, before anything new runs.
-  SetSwitchJoins(true, !aValue);
-  JoinRetired();
-  SetSwitchJoins(false, false);
-  if (QueryActive() == aValue) return true;
-  if (aValue) PrepareBindings(false);
-  ApplyActive(aValue, aException);
-  return QueryActive() == aValue;
-}
-
-void TNetServerBaseRQ::JoinWorker(std::thread::id thread, std::function<void()> join) {
-  if (!WorksFor(thread)) {
-    join();
-    return;
-  }
-  TNetServerBaseRQ* keeper = this;
-  while (keeper->fOuter) keeper = keeper->fOuter;
-  std::lock_guard lock(keeper->fRetiredLock);
-  keeper->fRetired.emplace_back(thread, std::move(join));
-}
-
-void TNetServerBaseRQ::JoinRetired() {
-  std::vector<std::function<void()>> joins;
+  const bool outside = !InLoop();
+  // A start reuses the port only once the sockets of the last stop are gone.
+  if (outside && aValue) WaitStopped();
+  bool result = false;
   {
-    std::lock_guard lock(fRetiredLock);
-    for (auto it = fRetired.begin(); it != fRetired.end();) {
-      if (WorksFor(it->first)) {
-        ++it;
-      } else {
-        joins.push_back(std::move(it->second));
-        it = fRetired.erase(it);
-      }
+    std::lock_guard lock(fSwitchLock);
+    if (QueryActive() == aValue) {
+      result = true;
+    } else {
+      if (aValue) PrepareBindings(false);
+      ApplyActive(aValue, aException);
+      result = QueryActive() == aValue;
     }
   }
-  for (auto& join : joins) join();
+  // Also after a stop a handler made before: its sessions may still be ending.
+  if (outside && !aValue) WaitStopped();
+  return result;
 }
 
 void TNetServerBaseRQ::ShutDown() {
   SetActiveEx(false, false);
-  JoinRetired();
-}
-
-void TNetServerBaseRQ::EnableNewConnections() {
-  int32_t cur = fIgnoreNewConnectionThread.load();
-  while (cur > 0 && !fIgnoreNewConnectionThread.compare_exchange_weak(cur, cur - 1)) {
-  }
-}
-
-std::string TNetServerBaseRQ::GetSessionsStr(std::string_view aSessionSep) {
-  std::vector<std::string> sessions;
-  GetSessions(sessions);
-  std::string text;
-  for (const auto& s : sessions) text.append(s).append(aSessionSep);
-  return text;
-}
-
-void TNetServerBaseRQ::ListSessions(std::vector<std::string>&) {
-  throw ENetNotSupported("Server GetSessions");
 }
 
 void TNetConnectionInfo::GetIPAddress(TNetIPAddress& destination, TGetIPType aGetIPType) const {

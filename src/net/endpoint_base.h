@@ -2,14 +2,12 @@
 // Base of every network endpoint: logging, the port with its change event, the non-raising
 // active switch and the client count. The UDP, TCP and HTTP servers derive from these.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,107 +92,45 @@ class TNetBasePortRQ : public TNetBaseRQ {
   std::atomic<uint16_t> fPort{0};
 };
 
-// A server's switch and the end of its threads. Every server stops the same way: the thread
-// that stops it joins the server's threads; a thread of the server that stops its own server
-// (a handler) cannot join itself, so whatever keeps that thread alive is handed to the base
-// and joined by the next switch from another thread, or by ShutDown. A thread of the server
-// never waits for a switch that may join it, and Active() takes no switch lock, so handlers
-// may ask and switch while their server is being stopped.
+// A server's switch. Servers run on the network loop: switching starts or stops them under
+// the switch lock, and waiting for the sessions of a stop happens after it, outside the lock
+// (WaitStopped). A caller on the loop (a handler stopping its own server) never waits: a
+// session cannot wait for itself. So handlers may ask and switch while their server is being
+// stopped from another thread.
 class TNetServerBaseRQ : public TNetBasePortRQ {
  public:
-  ~TNetServerBaseRQ() override;
-
   bool Active() { return QueryActive(); }
   // Raises what switching raises.
   void SetActive(bool value) { SetActiveEx(value, true); }
-  // True when the server's state equals aValue afterwards. From a thread of the server while
-  // another thread stops it: returns at once, true for a stop (it is under way).
+  // True when the server's state equals aValue afterwards.
   bool SetActiveEx(bool aValue, bool aException);
   // Never raises for a failed switch; the server logs the failure.
   bool TrySetActive(bool aValue) { return SetActiveEx(aValue, false); }
-
-  void DisableNewConnections() { ++fIgnoreNewConnectionThread; }
-  void EnableNewConnections();
-  bool IgnoreNewConnectionThread() const { return fIgnoreNewConnectionThread.load() > 0; }
-
-  void GetSessions(std::vector<std::string>& strings) { ListSessions(strings); }
-  // Each session followed by aSessionSep; empty when there are none.
-  std::string GetSessionsStr(std::string_view aSessionSep);
-
-  // A server inside another (the TCP server's listening part): its threads count as threads
-  // of the outer one, and the threads it cannot join are kept by the outer one.
-  void SetOuterServer(TNetServerBaseRQ* outer) { fOuter = outer; }
-
-  // Marks the calling thread as a thread of `server` while it exists: a thread running the
-  // server's handlers or its accept loop. `forThread`: the server's thread this one works
-  // for, when a job is handed to the UI thread and that thread waits for it; stopping the
-  // server from the job then treats `forThread` as its own thread. Nested scopes are allowed.
-  class TWorkerScope {
-   public:
-    explicit TWorkerScope(const TNetServerBaseRQ& server,
-                          std::thread::id forThread = std::this_thread::get_id());
-    ~TWorkerScope();
-    TWorkerScope(const TWorkerScope&) = delete;
-    TWorkerScope& operator=(const TWorkerScope&) = delete;
-
-   private:
-    friend class TNetServerBaseRQ;
-    const TNetServerBaseRQ* fServer;
-    std::thread::id fFor;
-    TWorkerScope* fPrevious;
-  };
 
  protected:
   virtual void PrepareBindings(bool clear) = 0;
   virtual void ApplyActive(bool value, bool raiseErrors) = 0;
   // Called without the switch lock (from any thread): must be safe on its own.
   virtual bool QueryActive() = 0;
-  // Raises ENetNotSupported "Server GetSessions" unless a server lists its sessions.
-  virtual void ListSessions(std::vector<std::string>& strings);
+  // Until every session of the stops so far has ended; never called on the loop.
+  virtual void WaitStopped() {}
+  // The calling thread is one of the loop's the server runs on.
+  virtual bool InLoop() const { return false; }
 
-  // Runs `join` (which waits for the thread `thread` and frees what it used) now, or, called
-  // in that very thread, keeps it for the next switch from another thread or ShutDown.
-  void JoinWorker(std::thread::id thread, std::function<void()> join);
-  // Stops the server and joins every thread it still has. Derived destructors call it first,
-  // while their members exist; never from a thread of the server.
+  // Stops the server and, outside the loop, waits for its sessions. Derived destructors
+  // call it first, while their members exist.
   void ShutDown();
-  // The calling thread is a thread of this server (or of a server inside it), or works
-  // for `thread` of it.
-  bool IsWorkerThread() const;
-  bool WorksFor(std::thread::id thread) const;
-
-  std::atomic<int32_t> fIgnoreNewConnectionThread{0};
 
  private:
-  // Waits for the switch; false when a thread of the server gave up (see SetActiveEx).
-  bool EnterSwitch();
-  void LeaveSwitch();
-  // Threads kept by JoinWorker, joined by the switch (not those of the calling thread).
-  void JoinRetired();
-  void SetSwitchJoins(bool joins, bool stops);
-
-  std::mutex fSwitchMutex;
-  std::condition_variable fSwitchCv;
-  std::thread::id fSwitchOwner;
-  int fSwitchDepth = 0;       // the switch is re-entrant for its owner
-  bool fSwitchJoins = false;  // the owner may be joining this server's threads
-  bool fSwitchStops = false;  // ... because it stops the server
-  std::mutex fRetiredLock;
-  std::vector<std::pair<std::thread::id, std::function<void()>>> fRetired;
-  TNetServerBaseRQ* fOuter = nullptr;
+  std::recursive_mutex fSwitchLock;
 };
 
 class TNetServerBaseRQCnt : public TNetServerBaseRQ {
  public:
   int32_t ClientCount() { return CountClients(); }
-  int32_t MaxClientsCount() const { return fMaxClientsCount.load(); }
-  void SetMaxClientsCount(int32_t value) { StoreMaxClientsCount(value); }
 
  protected:
   virtual int32_t CountClients() = 0;
-  virtual void StoreMaxClientsCount(int32_t value) { fMaxClientsCount = value; }
-
-  std::atomic<int32_t> fMaxClientsCount{-1};  // -1 = no limit
 };
 
 struct TNetIPAddress {

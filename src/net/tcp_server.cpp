@@ -132,6 +132,14 @@ TTcpServer::~TTcpServer() {
   WaitForSessions();
 }
 
+bool TTcpServer::InLoop() const {
+  return fLoop.InLoopThread();
+}
+
+void TTcpServer::WaitStopped() {
+  WaitForSessions();
+}
+
 void TTcpServer::WaitForSessions() {
   if (fLoop.InLoopThread()) return;  // a session cannot wait for itself
   std::unique_lock lock(fConnLock);
@@ -321,8 +329,6 @@ void TTcpServer::Accepted(tcp::socket socket) {
                   }
                   c->pending = done;
                 }
-                // The handler may stop this server: it must not wait for its own session.
-                TWorkerScope scope(*this);
                 if (OnPayload)
                   OnPayload(std::move(payload), c->remote, std::move(done));
                 else
@@ -428,6 +434,5 @@ void TTcpServer::Deactivate() {
     if (pending) pending({});
   }
   lock.unlock();
-  WaitForSessions();
   fOversizeLog.Flush(TRefusalLogLimiter::TClock::now(), true);
 }

@@ -69,6 +69,8 @@ class TTcpServer : public TNetServerBaseRQCnt {
   void ApplyActive(bool value, bool raiseErrors) override;
   bool QueryActive() override;
   int32_t CountClients() override;
+  void WaitStopped() override;
+  bool InLoop() const override;
 
  private:
   struct TAcceptor;

@@ -27,6 +27,9 @@ class TCountingSink : public TPayloadSink {
     ++Submitted;
     fNext.Submit(payload, wait, std::move(done));
   }
+  void SubmitJob(std::function<void()> job, std::function<void(bool)> done) override {
+    fNext.SubmitJob(std::move(job), std::move(done));
+  }
   void Abandon() override { fNext.Abandon(); }
   void Resume() override { fNext.Resume(); }
   std::atomic<int> Submitted{0};

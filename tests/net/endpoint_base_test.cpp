@@ -101,27 +101,6 @@ TEST(ActiveSwitch, TrySetActiveNeverRaisesButActiveDoes) {
   EXPECT_THROW(s.SetActive(true), ENetBase);
 }
 
-TEST(ActiveSwitch, SessionsAndConnectionCounter) {
-  TFakeServer s;
-  std::vector<std::string> list;
-  try {
-    s.GetSessions(list);
-    FAIL() << "no error";
-  } catch (const ENetNotSupported& e) {
-    EXPECT_STREQ(e.what(), "Server GetSessions");
-  }
-  EXPECT_FALSE(s.IgnoreNewConnectionThread());
-  s.DisableNewConnections();
-  s.DisableNewConnections();
-  s.EnableNewConnections();
-  EXPECT_TRUE(s.IgnoreNewConnectionThread());
-  s.EnableNewConnections();
-  s.EnableNewConnections();  // never below zero
-  EXPECT_FALSE(s.IgnoreNewConnectionThread());
-  s.DisableNewConnections();
-  EXPECT_TRUE(s.IgnoreNewConnectionThread());
-}
-
 TEST(NetBase, LogOptionsAndClientEvents) {
   nettest::TLogRecorder log;
   TFakeServer s;

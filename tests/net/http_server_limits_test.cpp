@@ -476,7 +476,11 @@ TEST_F(HttpRegisterUnderAttackTest, PipelinedUnreadRefusalsDoNotTakeItsSlots) {
   EXPECT_EQ(failures, 0);
   EXPECT_GE(posts, 10);
   EXPECT_GE(attackConnections.load(), 9);
-  EXPECT_TRUE(fRecorder.Contains("HTTPS refused 127.0.0.2: no credentials")) << fRecorder.All();
+  // Which attacker met the throttle first depends on timing; one was refused for this.
+  EXPECT_TRUE(fRecorder.Contains("HTTPS refused 127.0.0.2: no credentials") ||
+              fRecorder.Contains("HTTPS refused 127.0.0.3: no credentials") ||
+              fRecorder.Contains("HTTPS refused 127.0.0.4: no credentials"))
+      << fRecorder.All();
 }
 
 TEST_F(HttpRegisterUnderAttackTest, HandshakeFloodDoesNotTakeItsSlots) {

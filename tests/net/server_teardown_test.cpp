@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "infra/ui_dispatcher.h"
-#include "infra/ui_hand_over.h"
 #include "net/http_server.h"
 #include "net/network_loop.h"
 #include "net/tcp_server.h"
