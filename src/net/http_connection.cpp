@@ -20,7 +20,6 @@
 
 #include "infra/code_page.h"
 #include "infra/text_util.h"
-#include "net/await_completion.h"
 #include "net/http_body_budget.h"
 #include "net/http_request_policy.h"
 
@@ -152,12 +151,7 @@ void THttpConnection::Start() {
 
 void THttpConnection::Cancel() {
   fCancelled = true;
-  std::function<void(std::optional<THttpAnswer>)> pending;
-  {
-    std::lock_guard lock(fAnswerLock);
-    pending.swap(fPendingAnswer);
-  }
-  if (pending) pending(std::nullopt);
+  fAnswerWait.Stop();  // a request waiting for its answer closes unanswered
   // The socket and the timer belong to the session's strand.
   asio::post(fDeadlineTimer.get_executor(), [self = shared_from_this()] { self->CloseNow(); });
 }
@@ -383,16 +377,9 @@ asio::awaitable<std::optional<THttpAnswer>> THttpConnection::AskHandler(THttpReq
   if (!fServer.OnRequest) {
     answer = THttpAnswer::WithStatus(400);
   } else {
-    answer = co_await AwaitCompletion<std::optional<THttpAnswer>>(
+    // Named, not temporaries of the co_await statement: g++ 12 destroys those twice.
+    std::function<void(std::function<void(std::optional<THttpAnswer>)>)> ask =
         [this, &request](std::function<void(std::optional<THttpAnswer>)> complete) {
-          {
-            std::lock_guard lock(fAnswerLock);
-            if (!fCancelled) fPendingAnswer = complete;
-          }
-          if (fCancelled) {
-            complete(std::nullopt);
-            return;
-          }
           try {
             fServer.OnRequest(std::move(request),
                               [complete](THttpAnswer a) { complete(std::move(a)); });
@@ -401,9 +388,9 @@ asio::awaitable<std::optional<THttpAnswer>> THttpConnection::AskHandler(THttpReq
             failed.Error = std::current_exception();
             complete(std::move(failed));
           }
-        });
-    std::lock_guard lock(fAnswerLock);
-    fPendingAnswer = nullptr;
+        };
+    auto answered = fAnswerWait.Await<std::optional<THttpAnswer>>(std::move(ask));
+    answer = co_await std::move(answered);
   }
   if (answer && answer->Error) {
     try {

@@ -24,6 +24,7 @@
 #include "net/http_exact_body.h"
 #include "net/http_request_policy.h"
 #include "net/http_server.h"
+#include "net/stoppable_wait.h"
 
 // Text of a peer address as the server compares and logs it (IPv4-mapped IPv6 as IPv4).
 std::string HttpPeerAddress(const boost::asio::ip::address& address);
@@ -105,8 +106,7 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   bool fTimedOut = false;
   std::atomic<bool> fCancelled{false};
   // The handler's answer awaited; Cancel completes it empty.
-  std::mutex fAnswerLock;
-  std::function<void(std::optional<THttpAnswer>)> fPendingAnswer;
+  TStoppableWait fAnswerWait;
   static constexpr int kSlotIdle = 0, kSlotBusy = 1, kSlotEvicted = 2;
   std::atomic<int> fSlot{kSlotIdle};
   std::atomic<int64_t> fIdleSinceMs;

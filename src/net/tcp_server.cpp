@@ -15,10 +15,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 
-#include "net/await_completion.h"
 #include "net/connection_slots.h"
 #include "net/net_address.h"
 #include "net/network_loop.h"
+#include "net/stoppable_wait.h"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -46,13 +46,14 @@ constexpr size_t kReadStep = 65536;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 enum class TGather { gOk, gEnd, gOversized };
-}  // namespace
 
+// Steady clock in ms: idle times and log intervals.
 int64_t NetTickCount64() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+}  // namespace
 
 struct TTcpServer::TAcceptor {
   explicit TAcceptor(asio::io_context& ioc) : acceptor(asio::make_strand(ioc)) {}
@@ -70,9 +71,7 @@ struct TTcpServer::TConnection {
   std::atomic<bool> busy{false};           // its payload waits for the application
   std::atomic<bool> evicted{false};        // closed to admit another connection
   // The verdict the session waits for; the server gives it (closing) when it stops.
-  std::mutex pendingLock;
-  std::function<void(TVerdict)> pending;
-  bool closing = false;  // the server stops: no payload is handed on any more
+  TStoppableWait verdict;
 
   void Close() {
     boost::system::error_code ignored;
@@ -320,27 +319,14 @@ void TTcpServer::Accepted(tcp::socket socket) {
           // Named, not temporaries of the co_await statement: g++ 12 destroys those twice.
           std::function<void(std::function<void(TVerdict)>)> handOn =
               [this, &payload, &c](std::function<void(TVerdict)> done) {
-                {
-                  std::unique_lock lock(c->pendingLock);
-                  if (c->closing) {
-                    lock.unlock();
-                    done({});
-                    return;
-                  }
-                  c->pending = done;
-                }
                 if (OnPayload)
                   OnPayload(std::move(payload), c->remote, std::move(done));
                 else
                   done({true, nullptr});
               };
-          auto taken = AwaitCompletion<TVerdict>(std::move(handOn));
+          auto taken = c->verdict.Await<TVerdict>(std::move(handOn));
           const TVerdict v = co_await std::move(taken);
           c->busy = false;
-          {
-            std::lock_guard lock(c->pendingLock);
-            c->pending = nullptr;
-          }
           payload = std::string();
           if (v.Error) {
             try {
@@ -425,13 +411,7 @@ void TTcpServer::Deactivate() {
   for (auto& c : fConnections) {
     asio::post(c->socket.get_executor(), [c] { c->Close(); });
     // A session waiting for the application gives up: nobody may be left to answer it.
-    std::function<void(TVerdict)> pending;
-    {
-      std::lock_guard pendingLock(c->pendingLock);
-      c->closing = true;
-      pending = c->pending;
-    }
-    if (pending) pending({});
+    c->verdict.Stop();
   }
   lock.unlock();
   fOversizeLog.Flush(TRefusalLogLimiter::TClock::now(), true);

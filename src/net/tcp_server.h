@@ -103,6 +103,3 @@ class TTcpServer : public TNetServerBaseRQCnt {
   TRefusalLogLimiter fOversizeLog{"TCP payload dropped from",
                                   [this](std::string_view l) { Log(kErrReadTooMuch, l); }};
 };
-
-// Current steady clock in ms (64 bit).
-int64_t NetTickCount64();
