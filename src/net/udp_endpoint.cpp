@@ -14,24 +14,8 @@ TUdpListener::TStrand TUdpEndpointRQ::NewStrand() {
   return boost::asio::make_strand(fLoop.Context().get_executor());
 }
 
-bool TUdpEndpointRQ::SetActiveEx(bool aValue, bool aException) {
-  const bool outside = !fLoop.InLoopThread();
-  // A start reuses the port only once the sockets of the last stop are gone.
-  if (outside && aValue) WaitStopped();
-  bool result = false;
-  {
-    std::lock_guard lock(fSwitchLock);
-    if (QueryActive() == aValue) {
-      result = true;
-    } else {
-      if (aValue) PrepareBindings(false);
-      ApplyActive(aValue, aException);
-      result = QueryActive() == aValue;
-    }
-  }
-  // Also when a handler stopped the server before: its coroutines may still be running.
-  if (outside && !aValue) WaitStopped();
-  return result;
+bool TUdpEndpointRQ::InLoop() const {
+  return fLoop.InLoopThread();
 }
 
 void TUdpEndpointRQ::SetListeners(std::vector<std::shared_ptr<TUdpListener>> listeners) {
@@ -71,9 +55,6 @@ void TUdpEndpointRQ::WaitStopped() {
 }
 
 void TUdpEndpointRQ::StopAndWait() {
-  {
-    std::lock_guard lock(fSwitchLock);
-    StopListeners();
-  }
+  StopListeners();
   if (!fLoop.InLoopThread()) WaitStopped();
 }
