@@ -233,7 +233,7 @@ void TDisplayController::HideMedia() {
 }
 
 void TDisplayController::CreateServers(TUiDispatcher& dispatcher, std::string securityFile) {
-  // Payloads are decoded in the transport threads; each drain of the queue applies them in
+  // Payloads are decoded on the network loop; each drain of the queue applies them in
   // order and lets the view fit and paint once.
   fUpdates = std::make_unique<TDisplayUpdateQueue>(
       dispatcher,
@@ -242,7 +242,7 @@ void TDisplayController::CreateServers(TUiDispatcher& dispatcher, std::string se
         ApplyReceived(payload);
       },
       [this] { EndUpdates(); });
-  fServers = std::make_unique<TDisplayServers>(dispatcher, *fUpdates, std::move(securityFile),
+  fServers = std::make_unique<TDisplayServers>(*fUpdates, std::move(securityFile),
                                                fSettings.DiscoveryPort);
   fServers->SetSerialSink([this](std::string_view bytes) { ProcessSerialData(bytes); });
 }

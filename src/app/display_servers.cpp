@@ -11,7 +11,6 @@
 #include "infra/code_page.h"
 #include "infra/refusal_log_limiter.h"
 #include "infra/text_util.h"
-#include "infra/ui_dispatcher.h"
 #include "net/discovery_server.h"
 #include "net/http_server.h"
 #include "net/network_loop.h"
@@ -45,16 +44,13 @@ THttpPayloadCheck CheckHttpPayload(int64_t contentLength, std::string_view conte
 }
 
 struct TDisplayServers::TImpl {
-  TImpl(TUiDispatcher& dispatcher, TPayloadSink& sink)
-      : Dispatcher(&dispatcher),
-        Sink(sink),
+  explicit TImpl(TPayloadSink& sink)
+      : Sink(sink),
         UDP(Loop),
         TCP(Loop),
         Disc(Loop, [&sink](std::function<void()> job, std::function<void(bool)> done) {
           sink.SubmitJob(std::move(job), std::move(done));
         }) {}
-  // Declared before the servers, so that they outlive every server thread using them.
-  TUiDispatcher* Dispatcher;
   // The event loop the servers' sessions run on; outlives them.
   TNetworkLoop Loop;
   // Abandoned while the servers stop, so that the user-interface thread never waits for a
@@ -151,9 +147,9 @@ struct TDisplayServers::TImpl {
   }
 };
 
-TDisplayServers::TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink,
-                                 std::string securityFile, uint16_t discoveryPort)
-    : fSecurityFile(std::move(securityFile)), fImpl(std::make_unique<TImpl>(dispatcher, sink)) {
+TDisplayServers::TDisplayServers(TPayloadSink& sink, std::string securityFile,
+                                 uint16_t discoveryPort)
+    : fSecurityFile(std::move(securityFile)), fImpl(std::make_unique<TImpl>(sink)) {
   TImpl& d = *fImpl;
   // UDP server.
   d.UDP.SetPortInt(kDefaultServerPort);

@@ -12,8 +12,6 @@
 #include "app/message_box.h"
 #include "app/payload_sink.h"
 
-class TUiDispatcher;
-
 inline constexpr const char* kHttpEndPoint = "tavrodisplay\\v2\\";
 inline constexpr int kUdpReceiveBufferSize = 66760;
 inline constexpr int kHttpMaxConnections = 10;
@@ -34,11 +32,11 @@ class TDisplayServers {
   // Runs on the user-interface thread with one payload.
   using TPayloadProc = std::function<void(std::string_view payload)>;
 
-  // Creates and wires the components (FormCreate steps 10 to 13). Payloads go to `sink` in
-  // the thread that received them; UDP does not wait for them to be shown, a TCP connection
-  // and an HTTP request do. `securityFile` is the HTTP server's security file (SettingsDir +
-  // kSecurityFileName in the program).
-  TDisplayServers(TUiDispatcher& dispatcher, TPayloadSink& sink, std::string securityFile,
+  // Creates and wires the components on a network loop of their own. Payloads go to `sink`
+  // on that loop; UDP does not wait for them to be shown, a TCP connection and an HTTP request
+  // do. `securityFile` is the HTTP server's security file (SettingsDir + kSecurityFileName in
+  // the program).
+  TDisplayServers(TPayloadSink& sink, std::string securityFile,
                   uint16_t discoveryPort = kDiscoveryPort);
   ~TDisplayServers();  // stops everything first
   TDisplayServers(const TDisplayServers&) = delete;

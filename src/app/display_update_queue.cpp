@@ -206,15 +206,6 @@ void TDisplayUpdateQueue::SubmitJob(std::function<void()> job, std::function<voi
   if (!queued) Finish(finish, {});
 }
 
-bool TDisplayUpdateQueue::Receive(std::string_view payload, bool wait) {
-  std::promise<TResult> result;
-  auto got = result.get_future();
-  Submit(payload, wait, [&result](TResult r) { result.set_value(std::move(r)); });
-  TResult r = got.get();
-  if (r.Error) std::rethrow_exception(r.Error);
-  return r.Applied;
-}
-
 bool TDisplayUpdateQueue::Push(TReceivedPayload payload, bool wait) {
   std::promise<TResult> result;
   auto got = result.get_future();

@@ -37,9 +37,8 @@ class TDisplayUpdateQueue : public TPayloadSink {
   // A job for the user-interface thread, run in turn with the payloads (see TUiJobSubmit);
   // an exception it raises is logged.
   void SubmitJob(std::function<void()> job, std::function<void(bool ran)> done) override;
-  // Blocking forms for a thread of its own (never the network loop or the UI thread): return
-  // when `done` would be called; the apply error is rethrown; false when dropped.
-  bool Receive(std::string_view payload, bool wait);
+  // Blocking form for a thread of its own (never the network loop or the UI thread):
+  // returns when `done` would be called; the apply error is rethrown; false when dropped.
   bool Push(TReceivedPayload payload, bool wait);
   void Abandon() override;
   void Resume() override;

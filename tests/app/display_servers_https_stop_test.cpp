@@ -86,7 +86,7 @@ TEST(DisplayServersHttps, StopWhileARequestWaitsForTheUiThreadThenServeAgain) {
   const int threadsBefore = nettest::ThreadCount();
   const int fdsBefore = nettest::OpenFdCount();
   {
-    TDisplayServers servers(ui, sink, securityFile, testsupport::FreeUdpPort());
+    TDisplayServers servers(sink, securityFile, testsupport::FreeUdpPort());
     ASSERT_TRUE(servers.Restart(settings, messages)) << messages.Last;
     const uint16_t port = settings.TD_ServerPort;
 
