@@ -5,7 +5,6 @@
 // 503 answers the burst met and how long until all ten bodies were taken over. Loopback only.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,11 +17,10 @@
 #include <vector>
 
 #include "bench_lines.h"
+#include "display_spawn.h"
 #include "https_load.h"
 #include "infra/bearer_token.h"
 #include "infra/secured_text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,17 +33,7 @@ constexpr int kMaxTries = 60;  // per client, so the burst ends even when the di
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 const std::string kCode = "123-456";
 
-fs::path BuildDir() {
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-double StatusMiB(pid_t pid, const char* key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
-  return 0;
-}
+using benchdisplay::StatusMiB;
 
 // One POST over a fresh TLS connection; the status, 0 on a transport error.
 // `from`: the loopback address to connect from (one address may hold only half the slots).
@@ -78,36 +66,17 @@ int Post(uint16_t port, const std::string& token, const std::string& body, int* 
 }
 
 void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
-  const fs::path dir = BuildDir() / "bench_tmp" / ("mem_" + std::to_string(getpid()));
-  fs::create_directories(dir / "Settings");
-  std::error_code ec;
-  fs::create_hard_link(BuildDir() / "TavroDisplay", dir / "TavroDisplay", ec);
+  const fs::path dir = benchdisplay::MakeDisplayFolder("mem");
   const uint16_t port = FreeTcpPort();
   std::ofstream(dir / "Settings" / "TavroDisplay.ini")
       << "[Settings]\r\nServerMode=http\r\nServerPort=" << port
       << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n";
   benchhttps::WriteSecurityFile(dir / "Settings", tktEcP256);
-
-  const std::string exe = (dir / "TavroDisplay").string();
-  std::string disc = "-discport=" + std::to_string(FreeTcpPort());
-  char* argv[] = {const_cast<char*>(exe.c_str()), disc.data(), nullptr};
-  std::vector<std::string> envStore{"QT_QPA_PLATFORM=offscreen"};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) envStore.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+  const pid_t pid = benchdisplay::SpawnDisplay(dir, {"-discport=" + std::to_string(FreeTcpPort())});
+  if (pid < 0) {
     state.SkipWithError("cannot start the display");
     return;
   }
-  posix_spawn_file_actions_destroy(&fa);
 
   const std::string token = MakeBearerToken(kCode);
   const auto startEnd = Clock::now() + kStartTimeout;
@@ -175,6 +144,7 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  std::error_code ec;
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_DisplayMemoryUnderLargeBodies)

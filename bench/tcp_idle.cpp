@@ -5,7 +5,6 @@
 // shown (read from the display's log). Loopback only; bounded in count and time.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +19,7 @@
 #include <vector>
 
 #include "bench_lines.h"
-
-extern char** environ;
+#include "display_spawn.h"
 
 namespace {
 
@@ -34,23 +32,13 @@ constexpr int kConnections = 10000;
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 constexpr auto kConnectTimeout = std::chrono::seconds(120);
 
-fs::path BuildDir() {
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
 uint16_t FreeTcpPort() {
   asio::io_context ioc;
   tcp::acceptor a(ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
   return a.local_endpoint().port();
 }
 
-double StatusValue(pid_t pid, const char* key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size()));
-  return 0;
-}
+using benchdisplay::StatusValue;
 
 std::string FileText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -80,37 +68,18 @@ void BM_TenThousandIdleTcpConnections(benchmark::State& state) {
   rl.rlim_cur = rl.rlim_max == RLIM_INFINITY ? 2 * kConnections : rl.rlim_max;
   setrlimit(RLIMIT_NOFILE, &rl);
 
-  const fs::path dir = BuildDir() / "bench_tmp" / ("tcpidle_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "Settings");
-  std::error_code ec;
-  fs::create_hard_link(BuildDir() / "TavroDisplay", dir / "TavroDisplay", ec);
+  const fs::path dir = benchdisplay::MakeDisplayFolder("tcpidle");
   const uint16_t port = FreeTcpPort();
   std::ofstream(dir / "Settings" / "TavroDisplay.ini")
       << "[General]\r\nLogToFileLevel=9\r\n[Settings]\r\nServerMode=tcp\r\nServerPort=" << port
       << "\r\nTcpMaxConnections=" << kConnections << "\r\n";
   const fs::path log = dir / "Log" / "TavroDisplay.log";
-
-  const std::string exe = (dir / "TavroDisplay").string();
-  std::string disc = "-discport=" + std::to_string(FreeTcpPort());
-  char* argv[] = {const_cast<char*>(exe.c_str()), disc.data(), nullptr};
-  std::vector<std::string> envStore{"QT_QPA_PLATFORM=offscreen"};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) envStore.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+  const pid_t pid = benchdisplay::SpawnDisplay(dir, {"-discport=" + std::to_string(FreeTcpPort())});
+  if (pid < 0) {
     state.SkipWithError("cannot start the display");
     return;
   }
-  posix_spawn_file_actions_destroy(&fa);
+  std::error_code ec;
 
   asio::io_context ioc;
   boost::system::error_code bec;
