@@ -52,8 +52,17 @@ class TSocatPtyPair {
     fRegisterFd = -1;
     if (fPid <= 0) return;
     kill(fPid, SIGTERM);
+    // socat has been seen to ignore SIGTERM on a loaded machine: 5 s, then SIGKILL.
     int status = 0;
-    waitpid(fPid, &status, 0);
+    bool ended = false;
+    for (int i = 0; i < 250 && !ended; ++i) {
+      ended = waitpid(fPid, &status, WNOHANG) == fPid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+      kill(fPid, SIGKILL);
+      waitpid(fPid, &status, 0);
+    }
     fPid = -1;
     for (int i = 0; i < 100 && std::filesystem::exists(fDisplay); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
