@@ -13,8 +13,8 @@
 #include "app/message_box.h"
 #include "bench_lines.h"
 #include "document/tavro_display_xml.h"
-#include "ui/media_view.h"
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/media_view.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace {
 
@@ -34,7 +34,6 @@ void BM_HugeLineLengthDocument(benchmark::State& state) {
   TDisplaySettings s;
   s.TD_DataSecurityCode = "123-456";
   TTavroDspFrmOptions o;
-  o.RunAppStartup = false;
   o.DelayedServerStart = false;
   o.MessageBox = &gMessages;
   auto w = std::make_unique<TTavroDspFrm>(s, o);

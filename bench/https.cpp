@@ -13,8 +13,8 @@
 
 #include "bench_lines.h"
 #include "https_load.h"
-#include "infra/bearer_token.h"
-#include "net/http_server.h"
+#include "infra/secure/bearer_token.h"
+#include "net/http/http_server.h"
 #include "net/network_loop.h"
 
 using benchhttps::Clock;

@@ -7,7 +7,7 @@
 
 #include "document/tavro_display_xml.h"
 #include "https_load.h"
-#include "infra/bearer_token.h"
+#include "infra/secure/bearer_token.h"
 #include "window_bench.h"
 
 namespace {

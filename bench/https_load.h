@@ -20,8 +20,8 @@
 #include <boost/beast/ssl.hpp>
 
 #include "infra/tavro_protocol.h"
-#include "net/security_file.h"
-#include "net/tls_selfsigned.h"
+#include "net/tls/security_file.h"
+#include "net/tls/tls_selfsigned.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -19,8 +19,8 @@
 #include "bench_lines.h"
 #include "display_spawn.h"
 #include "https_load.h"
-#include "infra/bearer_token.h"
-#include "infra/secured_text.h"
+#include "infra/secure/bearer_token.h"
+#include "infra/secure/secured_text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench_lines.h"
-#include "infra/log_provider_file.h"
-#include "infra/log_rq.h"
+#include "infra/log/log_provider_file.h"
+#include "infra/log/log_rq.h"
 
 namespace fs = std::filesystem;
 

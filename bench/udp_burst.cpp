@@ -20,7 +20,7 @@
 
 #include "infra/ui_dispatcher.h"
 #include "net/network_loop.h"
-#include "net/udp_server.h"
+#include "net/udp/udp_server.h"
 #include "window_bench.h"
 
 namespace asio = boost::asio;

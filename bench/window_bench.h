@@ -20,8 +20,8 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
-#include "ui/media_view.h"
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/media_view.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace benchwin {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display_cmd_options.h"
-#include "app/display_settings.h"
+#include "app/settings/display_cmd_options.h"
+#include "app/settings/display_settings.h"
 #include "fuzz_support.h"
 #include "infra/cmd_line.h"
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "net/discovery_server.h"
 #include "net/network_loop.h"
+#include "net/udp/discovery_server.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The reply carries the host name: a fixed one keeps runs repeatable.

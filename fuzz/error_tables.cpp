@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "infra/code_page.h"
-#include "infra/error_texts.h"
+#include "infra/errors/error_texts.h"
+#include "infra/text/code_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = Cp1250ToUtf8(fuzz::AsText(data, size));

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "infra/form_loader.h"
-#include "infra/ini_file.h"
+#include "infra/files/form_loader.h"
+#include "infra/ini/ini_file.h"
 
 namespace {
 class TFuzzForm : public IFormPlacement {

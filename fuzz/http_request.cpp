@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "net/http_records.h"
-#include "net/http_request_policy.h"
+#include "net/http/http_records.h"
+#include "net/http/http_request_policy.h"
 
 namespace http = boost::beast::http;
 

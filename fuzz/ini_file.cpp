@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "infra/ini_file.h"
-#include "infra/ini_values.h"
+#include "infra/ini/ini_file.h"
+#include "infra/ini/ini_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(fuzz::AsText(data, size));

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/pole_emulator.h"
-#include "app/pole_inputs.h"
-#include "app/pole_text.h"
+#include "app/pole/pole_emulator.h"
+#include "app/pole/pole_inputs.h"
+#include "app/pole/pole_text.h"
 #include "fuzz_support.h"
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -8,8 +8,8 @@
 
 #include "document/secured_element.h"
 #include "fuzz_support.h"
-#include "infra/code_page.h"
-#include "infra/exception_base.h"
+#include "infra/errors/exception_base.h"
+#include "infra/text/code_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "infra/scramble.h"
-#include "infra/secured_text.h"
+#include "infra/secure/scramble.h"
+#include "infra/secure/secured_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

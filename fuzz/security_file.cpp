@@ -8,11 +8,11 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "infra/exception_base.h"
+#include "infra/errors/exception_base.h"
 #include "infra/tavro_protocol.h"
-#include "net/security_file.h"
-#include "net/security_file_codec.h"
-#include "net/security_file_summary.h"
+#include "net/tls/security_file.h"
+#include "net/tls/security_file_codec.h"
+#include "net/tls/security_file_summary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = fuzz::AsText(data, size);

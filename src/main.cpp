@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "app/autostart.h"
-#include "app/display_cmd_options.h"
 #include "app/graphical_session.h"
-#include "app/screen_choice.h"
-#include "infra/app_log.h"
-#include "infra/app_paths.h"
+#include "app/settings/autostart.h"
+#include "app/settings/display_cmd_options.h"
+#include "app/settings/screen_choice.h"
 #include "infra/app_startup.h"
 #include "infra/cmd_line.h"
-#include "infra/install_layout.h"
-#include "infra/log_stderr.h"
-#include "infra/single_instance.h"
+#include "infra/files/app_paths.h"
+#include "infra/files/install_layout.h"
+#include "infra/files/single_instance.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_stderr.h"
 #include "infra/tavro_version.h"
-#include "ui/media_view.h"
 #include "ui/qt_translations.h"
-#include "ui/screen_placement.h"
-#include "ui/signal_close.h"
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/media_view.h"
+#include "ui/window/screen_placement.h"
+#include "ui/window/signal_close.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "app/display_servers.h"
 #include "app/display_update_queue.h"
-#include "app/media_page_rule.h"
-#include "app/pole_text.h"
-#include "app/shown_text.h"
-#include "infra/app_log.h"
-#include "infra/log_data.h"
+#include "app/media/media_page_rule.h"
+#include "app/pole/pole_text.h"
+#include "app/pole/shown_text.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_data.h"
 
 int64_t SystemClockMs() {
   using namespace std::chrono;

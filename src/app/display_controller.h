@@ -11,15 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/display_settings.h"
 #include "app/display_view.h"
-#include "app/media_page.h"
+#include "app/media/media_page.h"
 #include "app/message_box.h"
-#include "app/pole_inputs.h"
+#include "app/pole/pole_inputs.h"
+#include "app/pole/text_fit.h"
 #include "app/received_payload.h"
 #include "app/sale/sale_view_model.h"
-#include "app/text_fit.h"
-#include "infra/log_flood_limiter.h"
+#include "app/settings/display_settings.h"
+#include "infra/log/log_flood_limiter.h"
 
 class TDisplayServers;
 class TDisplayUpdateQueue;

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "app/display_controller.h"
-#include "infra/app_log.h"
-#include "infra/secured_text.h"
+#include "infra/log/app_log.h"
+#include "infra/secure/secured_text.h"
 
 void TDisplayController::ShowWrongSecurityCode() {
   const int64_t now = fClock();

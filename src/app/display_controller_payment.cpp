@@ -2,7 +2,7 @@
 // the configured format and the media page kept away while a code shows.
 #include "app/display_controller.h"
 #include "app/payment/payment_payload.h"
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 
 void TDisplayController::ApplyPaymentCode(const TPaymentDocFacts& facts) {
   const TPaymentDecision d = DecidePaymentCode(facts);

@@ -1,6 +1,6 @@
 // The display band fed by the pole-display inputs (serial port, emulated network text).
 #include "app/display_controller.h"
-#include "app/pole_text.h"
+#include "app/pole/pole_text.h"
 
 void TDisplayController::ProcessSerialData(std::string_view bytes) {
   fPole.Configure(fSettings.Pole);

@@ -1,8 +1,8 @@
 // Display documents: the access-code rule and the line-length limit.
 #include "app/display_controller.h"
-#include "infra/app_log.h"
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/log/app_log.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 bool AccessCodeAccepted(std::string_view carried, std::string_view configured,
                         std::string_view serviceCodes) {

@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/foreign_protocol.h"
-#include "infra/app_log.h"
-#include "infra/bearer_token.h"
-#include "infra/code_page.h"
-#include "infra/refusal_log_limiter.h"
-#include "infra/text_util.h"
-#include "net/discovery_server.h"
-#include "net/http_server.h"
+#include "app/pole/foreign_protocol.h"
+#include "infra/log/app_log.h"
+#include "infra/log/refusal_log_limiter.h"
+#include "infra/secure/bearer_token.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
+#include "net/http/http_server.h"
 #include "net/network_loop.h"
 #include "net/serial_port_reader.h"
 #include "net/tcp_server.h"
-#include "net/udp_server.h"
+#include "net/udp/discovery_server.h"
+#include "net/udp/udp_server.h"
 
 std::string StartFailureReason(int systemError, const std::string& text) {
   switch (systemError) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/display_settings.h"
 #include "app/message_box.h"
 #include "app/payload_sink.h"
+#include "app/settings/display_settings.h"
 
 inline constexpr const char* kHttpEndPoint = "tavrodisplay\\v2\\";
 inline constexpr int kUdpReceiveBufferSize = 66760;

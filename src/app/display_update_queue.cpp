@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 #include "infra/ui_dispatcher.h"
 
 namespace {

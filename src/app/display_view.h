@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/text_fit.h"
+#include "app/pole/text_fit.h"
 
 struct TSaleViewModel;
 

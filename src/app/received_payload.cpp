@@ -1,10 +1,10 @@
 #include "app/received_payload.h"
 
-#include "app/pole_text.h"
+#include "app/pole/pole_text.h"
 #include "app/sale/sale_reader.h"
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "document/bon_out.h"
 
 #include "document/xml_numbers.h"
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 namespace {
 

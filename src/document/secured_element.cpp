@@ -15,9 +15,9 @@
 
 #include "document/xml_parse.h"
 #include "document/xml_text.h"
-#include "infra/code_page.h"
-#include "infra/scramble.h"
-#include "infra/text_util.h"
+#include "infra/secure/scramble.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 static_assert(std::endian::native == std::endian::little, "word loads assume little-endian");
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 
 // CRC-32 (IEEE) over the UTF-8 bytes of part1, skipping TAB, LF, CR and blanks.
 uint32_t SecuredElementSeed(std::string_view part1Text);

@@ -1,7 +1,7 @@
 #include "document/tavro_display_xml.h"
 
-#include "infra/code_page.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

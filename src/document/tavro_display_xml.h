@@ -11,7 +11,7 @@
 #include "document/xdc_item.h"
 #include "document/xml_data_encoder_secured.h"
 #include "document/xml_loader.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 
 enum TTavroDisplayDataMode : uint8_t {
   tddmDefault = 0,

@@ -1,6 +1,6 @@
 #include "document/xdc_item.h"
 
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/xml_data_types.h"
-#include "infra/exception_base.h"
-#include "infra/text_util.h"
+#include "infra/errors/exception_base.h"
+#include "infra/text/text_util.h"
 
 TAVRO_EXCEPTION_CLASS(EItemsSetXmlError, ERQBase);
 TAVRO_EXCEPTION_CLASS(EListError, ERQBase);

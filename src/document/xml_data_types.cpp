@@ -1,7 +1,7 @@
 #include "document/xml_data_types.h"
 
 #include "document/xml_numbers.h"
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 void TObjDataCustom::Clear() {
   datastate = xdsNone;

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "document/xml_text.h"
-#include "infra/text_util.h"
+#include "infra/text/text_util.h"
 
 bool TryParseLenientFloat(std::string_view text, double& value) {
   std::string_view t = TrimControl(text);

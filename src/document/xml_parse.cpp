@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 namespace {
 

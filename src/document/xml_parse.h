@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "infra/enum_set.h"
-#include "infra/exception_base.h"
+#include "infra/errors/exception_base.h"
 
 TAVRO_EXCEPTION_CLASS(EXmlParseException, ERQBase);
 TAVRO_EXCEPTION_CLASS(EXmlParseExceptionEntity, EXmlParseException);

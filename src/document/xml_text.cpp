@@ -1,7 +1,7 @@
 #include "document/xml_text.h"
 
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 std::string XmlBuildTag(std::string_view name, std::string_view value, std::string_view attrs,
                         TEncodeEntType mode, unsigned flags) {

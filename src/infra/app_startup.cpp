@@ -13,15 +13,15 @@
 #include <string>
 #include <thread>
 
-#include "infra/app_log.h"
-#include "infra/app_paths.h"
 #include "infra/cmd_line.h"
-#include "infra/error_texts.h"
-#include "infra/ini_file.h"
-#include "infra/install_layout.h"
-#include "infra/log_init.h"
-#include "infra/log_rq.h"
-#include "infra/log_stderr.h"
+#include "infra/errors/error_texts.h"
+#include "infra/files/app_paths.h"
+#include "infra/files/install_layout.h"
+#include "infra/ini/ini_file.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_init.h"
+#include "infra/log/log_rq.h"
+#include "infra/log/log_stderr.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 namespace {
 

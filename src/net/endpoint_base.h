@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 #include "net/net_types.h"
 
 class TNetBaseRQ;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "infra/enum_set.h"
-#include "infra/error_numbers.h"
-#include "infra/exception_base.h"
+#include "infra/errors/error_numbers.h"
+#include "infra/errors/exception_base.h"
 
 using TBytes = std::vector<uint8_t>;
 

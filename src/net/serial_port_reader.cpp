@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 #include "net/network_loop.h"
 #include "net/stoppable_wait.h"
 

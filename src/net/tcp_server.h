@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "infra/refusal_log_limiter.h"
+#include "infra/log/refusal_log_limiter.h"
 #include "net/endpoint_base.h"
 
 class TNetworkLoop;

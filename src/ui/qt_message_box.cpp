@@ -4,11 +4,11 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "infra/app_log.h"
-#include "infra/app_paths.h"
-#include "infra/log_stderr.h"
+#include "infra/files/app_paths.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_stderr.h"
 #include "ui/touch_box.h"
-#include "ui/unattended_timeout.h"
+#include "ui/window/unattended_timeout.h"
 
 namespace {
 bool gClosing = false;  // UI thread only

@@ -4,9 +4,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 #include "ui/touch_box.h"
-#include "ui/unattended_timeout.h"
+#include "ui/window/unattended_timeout.h"
 
 void TQtQuestion::AskYesNo(const std::string& text, std::function<void(bool yes)> answered) {
   Ask(text, std::move(answered), true);

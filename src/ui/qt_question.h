@@ -4,7 +4,7 @@
 // Escape) answers No. A question nobody answers within the unattended time answers No too.
 #include <QPointer>
 
-#include "app/settings_page_rules.h"
+#include "app/settings/settings_page_rules.h"
 
 class QMessageBox;
 class QWidget;

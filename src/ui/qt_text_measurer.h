@@ -1,6 +1,6 @@
 #pragma once
 // Text measuring with Qt's text layout: the font-fitting arithmetic's TTextMeasurer.
-#include "app/text_fit.h"
+#include "app/pole/text_fit.h"
 
 class QFont;
 

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 
 bool LoadQtTranslations(QCoreApplication& app, const QString& language) {
   const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 
 TQtUiDispatcher::TQtUiDispatcher() : fContext(std::make_unique<QObject>()) {}
 

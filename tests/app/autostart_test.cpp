@@ -1,4 +1,4 @@
-#include "app/autostart.h"
+#include "app/settings/autostart.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

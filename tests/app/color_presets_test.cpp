@@ -1,4 +1,4 @@
-#include "app/color_presets.h"
+#include "app/settings/color_presets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/connection_info.h"
+#include "app/settings/connection_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/display_cmd_options.h"
+#include "app/settings/display_cmd_options.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "document/tavro_display_xml.h"
 #include "fake_display_view.h"
 #include "fake_measurer.h"
-#include "infra/text_util.h"
+#include "infra/text/text_util.h"
 #include "infra/ui_dispatcher.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // size instead (wAtRef / hAtRef are the sizes at refSize).
 #include <string>
 
-#include "app/text_fit.h"
+#include "app/pole/text_fit.h"
 
 class TLinearFakeMeasurer : public TTextMeasurer {
  public:

@@ -1,4 +1,4 @@
-#include "app/foreign_protocol.h"
+#include "app/pole/foreign_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/media_page_rule.h"
+#include "app/media/media_page_rule.h"
 
 #include <gtest/gtest.h>
 

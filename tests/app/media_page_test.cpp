@@ -1,4 +1,4 @@
-#include "app/media_page.h"
+#include "app/media/media_page.h"
 
 #include <gtest/gtest.h>
 

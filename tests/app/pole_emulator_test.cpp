@@ -1,4 +1,4 @@
-#include "app/pole_emulator.h"
+#include "app/pole/pole_emulator.h"
 
 #include <gtest/gtest.h>
 

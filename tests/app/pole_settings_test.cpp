@@ -1,5 +1,5 @@
 // [Serial] and [Settings] PoleEmulation in the settings file.
-#include "app/pole_settings.h"
+#include "app/pole/pole_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/test_support.h"
 
 namespace {

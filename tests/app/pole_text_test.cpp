@@ -1,4 +1,4 @@
-#include "app/pole_text.h"
+#include "app/pole/pole_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/color_presets.h"
 #include "app/sale/sale_colors.h"
+#include "app/settings/color_presets.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/screen_choice.h"
+#include "app/settings/screen_choice.h"
 
 #include <gtest/gtest.h>
 

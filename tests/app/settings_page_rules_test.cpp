@@ -1,10 +1,10 @@
-#include "app/settings_page_rules.h"
+#include "app/settings/settings_page_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "app/tav_dsp_app_utils.h"
+#include "app/settings/design_menu_rules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "app/color_presets.h"
+#include "app/settings/color_presets.h"
 #include "common/test_support.h"
-#include "infra/form_loader.h"
-#include "infra/secured_text.h"
+#include "infra/files/form_loader.h"
+#include "infra/secure/secured_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What reaches the screen: no characters that hide or reorder text, cuts by whole character.
-#include "app/shown_text.h"
+#include "app/pole/shown_text.h"
 
 #include <gtest/gtest.h>
 

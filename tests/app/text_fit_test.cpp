@@ -1,4 +1,4 @@
-#include "app/text_fit.h"
+#include "app/pole/text_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/title_page.h"
+#include "app/media/title_page.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "common/test_support.h"
 #include "infra/resources.h"
-#include "infra/text_util.h"
+#include "infra/text/text_util.h"
 
 namespace {
 

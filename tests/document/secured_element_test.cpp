@@ -8,7 +8,7 @@
 
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
-#include "infra/scramble.h"
+#include "infra/secure/scramble.h"
 
 namespace {
 

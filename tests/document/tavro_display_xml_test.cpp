@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/secured_element.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "display_process.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 #include "net/http_test_support.h"
-#include "net/security_file.h"
+#include "net/tls/security_file.h"
 
 namespace {
 

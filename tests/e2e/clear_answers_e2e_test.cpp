@@ -8,7 +8,7 @@
 
 #include "common/test_support.h"
 #include "display_process.h"
-#include "infra/bearer_token.h"
+#include "infra/secure/bearer_token.h"
 
 namespace {
 

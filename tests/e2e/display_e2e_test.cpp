@@ -10,7 +10,7 @@
 #include "common/test_support.h"
 #include "display_process.h"
 #include "document/tavro_display_xml.h"
-#include "infra/bearer_token.h"
+#include "infra/secure/bearer_token.h"
 
 namespace {
 

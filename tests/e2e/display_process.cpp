@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include "common/test_support.h"
 #include "display_process.h"
 #include "document/tavro_display_xml.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "common/test_support.h"
 #include "display_process.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 #include "x_server.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "display_process.h"
-#include "infra/secured_text.h"
-#include "net/security_file.h"
+#include "infra/secure/secured_text.h"
+#include "net/tls/security_file.h"
 #include "tools/send_test_tls.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "infra/app_paths.h"
+#include "infra/files/app_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "infra/app_log.h"
-#include "infra/log_rq.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_rq.h"
 #include "ini_test_support.h"
 #include "log_test_support.h"
 

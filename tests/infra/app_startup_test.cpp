@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <sstream>
 
-#include "infra/app_log.h"
-#include "infra/app_paths.h"
 #include "infra/cmd_line.h"
-#include "infra/code_page.h"
-#include "infra/error_texts.h"
-#include "infra/log_provider_file.h"
-#include "infra/log_rq.h"
+#include "infra/errors/error_texts.h"
+#include "infra/files/app_paths.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_provider_file.h"
+#include "infra/log/log_rq.h"
 #include "infra/log_test_support.h"
+#include "infra/text/code_page.h"
 
 namespace fs = std::filesystem;
 

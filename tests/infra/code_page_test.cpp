@@ -1,4 +1,4 @@
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "infra/error_texts.h"
+#include "infra/errors/error_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "common/test_support.h"
-#include "infra/code_page.h"
-#include "infra/rq_exceptions.h"
+#include "infra/errors/rq_exceptions.h"
+#include "infra/text/code_page.h"
 
 namespace fs = std::filesystem;
 

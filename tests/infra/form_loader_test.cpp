@@ -1,4 +1,4 @@
-#include "infra/form_loader.h"
+#include "infra/files/form_loader.h"
 
 #include <gtest/gtest.h>
 

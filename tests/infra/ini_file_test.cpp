@@ -1,4 +1,4 @@
-#include "infra/ini_file.h"
+#include "infra/ini/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 #include "ini_test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
-#include "infra/ini_values.h"
-#include "infra/text_util.h"
+#include "infra/ini/ini_values.h"
+#include "infra/text/text_util.h"
 
 #include <gtest/gtest.h>
 

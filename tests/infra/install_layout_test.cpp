@@ -1,4 +1,4 @@
-#include "infra/install_layout.h"
+#include "infra/files/install_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <optional>
 
-#include "infra/app_log.h"
 #include "infra/app_startup.h"
 #include "infra/cmd_line.h"
-#include "infra/error_texts.h"
-#include "infra/log_rq.h"
+#include "infra/errors/error_texts.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_rq.h"
 #include "log_test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "infra/log_provider_file.h"
+#include "infra/log/log_provider_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "infra/code_page.h"
-#include "infra/log_rq.h"
+#include "infra/log/log_rq.h"
 #include "infra/log_test_support.h"
+#include "infra/text/code_page.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -1,6 +1,6 @@
 // A flood of display lines: the first of each second are logged, then one summary line and
 // the last text once the second is over.
-#include "infra/log_flood_limiter.h"
+#include "infra/log/log_flood_limiter.h"
 
 #include <gtest/gtest.h>
 

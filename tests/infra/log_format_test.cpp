@@ -1,4 +1,4 @@
-#include "infra/log_format.h"
+#include "infra/log/log_format.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "infra/app_log.h"
-#include "infra/error_texts.h"
-#include "infra/log_rq.h"
+#include "infra/errors/error_texts.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_rq.h"
 #include "infra/log_test_support.h"
 
 using namespace std::chrono_literals;

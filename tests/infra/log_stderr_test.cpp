@@ -1,4 +1,4 @@
-#include "infra/log_stderr.h"
+#include "infra/log/log_stderr.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "infra/log_data.h"
-#include "infra/log_rq.h"
+#include "infra/log/log_data.h"
+#include "infra/log/log_rq.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "infra/log_provider_syslog.h"
+#include "infra/log/log_provider_syslog.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,15 +8,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "infra/app_log.h"
-#include "infra/app_paths.h"
-#include "infra/code_page.h"
-#include "infra/error_texts.h"
-#include "infra/ini_file.h"
-#include "infra/log_init.h"
-#include "infra/log_provider_file.h"
-#include "infra/log_rq.h"
+#include "infra/errors/error_texts.h"
+#include "infra/files/app_paths.h"
+#include "infra/ini/ini_file.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_init.h"
+#include "infra/log/log_provider_file.h"
+#include "infra/log/log_rq.h"
 #include "infra/log_test_support.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

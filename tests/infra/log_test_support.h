@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infra/log_provider.h"
+#include "infra/log/log_provider.h"
 
 class TCaptureProvider : public TLogProviderBase {
  public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "infra/refusal_log_limiter.h"
+#include "infra/log/refusal_log_limiter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "infra/scramble.h"
+#include "infra/secure/scramble.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 namespace {
 

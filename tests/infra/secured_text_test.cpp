@@ -1,10 +1,10 @@
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "infra/bearer_token.h"
+#include "infra/secure/bearer_token.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "infra/single_byte_code_pages.h"
+#include "infra/text/single_byte_code_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "common/test_support.h"
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "infra/single_instance.h"
+#include "infra/files/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "infra/text_util.h"
+#include "infra/text/text_util.h"
 
 #include <gtest/gtest.h>
 

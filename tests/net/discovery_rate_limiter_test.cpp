@@ -1,5 +1,5 @@
 // Discovery answers per source and overall, on a clock the tests move by hand.
-#include "net/discovery_rate_limiter.h"
+#include "net/udp/discovery_rate_limiter.h"
 
 #include <gtest/gtest.h>
 

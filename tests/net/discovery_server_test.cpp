@@ -4,8 +4,8 @@
 #include <future>
 
 #include "infra/ui_dispatcher.h"
-#include "net/discovery_server.h"
 #include "net/network_loop.h"
+#include "net/udp/discovery_server.h"
 #include "net_test_util.h"
 
 namespace {

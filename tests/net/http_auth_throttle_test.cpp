@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "net/http_auth_throttle.h"
+#include "net/http/http_auth_throttle.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "net/http_exact_body.h"
-#include "net/http_server.h"
+#include "net/http/http_exact_body.h"
+#include "net/http/http_server.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Endpoint path normalisation, matching, method names.
 #include <gtest/gtest.h>
 
-#include "net/http_records.h"
+#include "net/http/http_records.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The answers to a request head, in their fixed order, without sockets or TLS.
 #include <gtest/gtest.h>
 
-#include "net/http_request_policy.h"
+#include "net/http/http_request_policy.h"
 
 namespace {
 

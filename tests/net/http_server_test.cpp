@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "http_test_support.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 #include "infra/ui_dispatcher.h"
 #include "net/net_test_util.h"
 

@@ -23,11 +23,11 @@
 #include <boost/beast/ssl.hpp>
 
 #include "common/test_support.h"
-#include "infra/bearer_token.h"
-#include "net/http_server.h"
+#include "infra/secure/bearer_token.h"
+#include "net/http/http_server.h"
 #include "net/network_loop.h"
-#include "net/security_file.h"
-#include "net/tls_selfsigned.h"
+#include "net/tls/security_file.h"
+#include "net/tls/tls_selfsigned.h"
 
 using testsupport::RunCommand;
 

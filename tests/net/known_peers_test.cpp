@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "net/known_peers.h"
+#include "net/http/known_peers.h"
 
 namespace {
 

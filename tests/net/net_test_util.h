@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 
 namespace nettest {
 

@@ -5,9 +5,9 @@
 #include <pugixml.hpp>
 
 #include "http_test_support.h"
-#include "infra/code_page.h"
-#include "net/security_file.h"
-#include "net/security_file_summary.h"
+#include "infra/text/code_page.h"
+#include "net/tls/security_file.h"
+#include "net/tls/security_file_summary.h"
 
 using namespace httptest;
 

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "infra/ui_dispatcher.h"
-#include "net/http_server.h"
+#include "net/http/http_server.h"
 #include "net/network_loop.h"
 #include "net/tcp_server.h"
-#include "net/udp_server.h"
+#include "net/udp/udp_server.h"
 #include "net_test_util.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "http_test_support.h"
 #include "net/net_test_util.h"
-#include "net/security_file_summary.h"
-#include "net/tls_context_internal.h"
+#include "net/tls/security_file_summary.h"
+#include "net/tls/tls_context_internal.h"
 
 using namespace httptest;
 

@@ -4,7 +4,7 @@
 
 #include "net/net_address.h"
 #include "net/network_loop.h"
-#include "net/udp_server.h"
+#include "net/udp/udp_server.h"
 #include "net_test_util.h"
 
 namespace {

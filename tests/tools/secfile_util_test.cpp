@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "common/test_support.h"
-#include "net/tls_selfsigned.h"
+#include "net/tls/tls_selfsigned.h"
 #include "secfile_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "document/tavro_display_xml.h"
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 #include "send_run.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "common/test_support.h"
-#include "infra/bearer_token.h"
-#include "net/discovery_server.h"
+#include "infra/secure/bearer_token.h"
 #include "net/network_loop.h"
+#include "net/udp/discovery_server.h"
 #include "send_net.h"
 #include "send_options.h"
 #include "send_run.h"

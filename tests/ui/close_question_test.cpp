@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "common/test_support.h"
-#include "ui/settings_page.h"
-#include "ui/signal_close.h"
-#include "ui/tavro_dsp_frm.h"
-#include "ui/unattended_timeout.h"
+#include "ui/settings/settings_page.h"
+#include "ui/window/signal_close.h"
+#include "ui/window/tavro_dsp_frm.h"
+#include "ui/window/unattended_timeout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/cursor_hider.h"
+#include "ui/window/cursor_hider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/form_placement_qt.h"
+#include "ui/window/form_placement_qt.h"
 
 #include <gtest/gtest.h>
 

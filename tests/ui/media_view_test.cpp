@@ -1,4 +1,4 @@
-#include "ui/media_view.h"
+#include "ui/window/media_view.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include "app/title_page.h"
+#include "app/media/title_page.h"
 
 namespace {
 

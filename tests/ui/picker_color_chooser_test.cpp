@@ -11,8 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ui/color_chooser.h"
-#include "ui/picker_rq_styled.h"
+#include "ui/settings/color_chooser.h"
+#include "ui/settings/picker_rq_styled.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/color_presets.h"
 #include "app/sale/sale_colors.h"
 #include "app/sale/sale_view_model.h"
+#include "app/settings/color_presets.h"
 #include "ui/sale/sale_view.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The settings page in the real window (offscreen): the save flow with its question, the
 // access-code field, design mode with its menu and presets, the unattended return and the
 // connection rows.
-#include "ui/settings_page.h"
+#include "ui/settings/settings_page.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,19 +27,19 @@
 #include <memory>
 #include <sstream>
 
-#include "app/color_presets.h"
-#include "app/connection_info.h"
 #include "app/display_servers.h"
-#include "app/media_page.h"
+#include "app/media/media_page.h"
+#include "app/settings/color_presets.h"
+#include "app/settings/connection_info.h"
 #include "common/test_support.h"
-#include "infra/secured_text.h"
-#include "net/security_file.h"
-#include "net/tls_selfsigned.h"
-#include "ui/color_chooser.h"
-#include "ui/design_menu.h"
-#include "ui/picker_rq_styled.h"
-#include "ui/tavro_dsp_frm.h"
-#include "ui/toggle_switch.h"
+#include "infra/secure/secured_text.h"
+#include "net/tls/security_file.h"
+#include "net/tls/tls_selfsigned.h"
+#include "ui/settings/color_chooser.h"
+#include "ui/settings/design_menu.h"
+#include "ui/settings/picker_rq_styled.h"
+#include "ui/settings/toggle_switch.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/signal_close.h"
+#include "ui/window/signal_close.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

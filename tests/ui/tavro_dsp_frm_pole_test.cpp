@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "common/test_support.h"
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace {
 

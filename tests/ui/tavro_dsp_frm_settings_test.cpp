@@ -16,13 +16,13 @@
 #include <memory>
 #include <sstream>
 
-#include "app/color_presets.h"
 #include "app/display_servers.h"
+#include "app/settings/color_presets.h"
 #include "common/test_support.h"
 #include "document/tavro_display_xml.h"
-#include "infra/secured_text.h"
-#include "ui/media_view.h"
-#include "ui/tavro_dsp_frm.h"
+#include "infra/secure/secured_text.h"
+#include "ui/window/media_view.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 #include <gtest/gtest.h>
 

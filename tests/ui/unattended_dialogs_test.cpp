@@ -15,12 +15,12 @@
 #include <memory>
 #include <optional>
 
-#include "ui/color_chooser.h"
-#include "ui/picker_rq_styled.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_question.h"
+#include "ui/settings/color_chooser.h"
+#include "ui/settings/picker_rq_styled.h"
 #include "ui/touch_box.h"
-#include "ui/unattended_timeout.h"
+#include "ui/window/unattended_timeout.h"
 
 namespace {
 

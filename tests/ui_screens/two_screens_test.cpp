@@ -12,9 +12,9 @@
 
 #include "app/message_box.h"
 #include "common/test_support.h"
-#include "ui/display_kiosk.h"
-#include "ui/screen_placement.h"
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/display_kiosk.h"
+#include "ui/window/screen_placement.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "infra/exception_base.h"
+#include "infra/errors/exception_base.h"
 
 // The first mistake on a command line, in the order of the arguments.
 class EToolArgs : public ERQBase {

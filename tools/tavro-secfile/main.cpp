@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "infra/code_page.h"
 #include "infra/tavro_version.h"
-#include "infra/text_util.h"
-#include "net/security_file.h"
-#include "net/security_file_summary.h"
-#include "net/tls_cert_info.h"
-#include "net/tls_selfsigned.h"
-#include "net/tls_settings.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
+#include "net/tls/security_file.h"
+#include "net/tls/security_file_summary.h"
+#include "net/tls/tls_cert_info.h"
+#include "net/tls/tls_selfsigned.h"
+#include "net/tls/tls_settings.h"
 #include "secfile_util.h"
 #include "tool_args.h"
 

@@ -7,8 +7,8 @@
 #include "document/bon_out.h"
 #include "document/tavro_display_xml.h"
 #include "document/xdc_item.h"
-#include "infra/bearer_token.h"
-#include "infra/secured_text.h"
+#include "infra/secure/bearer_token.h"
+#include "infra/secure/secured_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "send_escapes.h"
 
-#include "infra/code_page.h"
-#include "infra/text_util.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 #include "send_options.h"
 
 std::string DecodeRawEscapes(std::string_view text) {

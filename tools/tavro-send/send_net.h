@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "infra/exception_base.h"
+#include "infra/errors/exception_base.h"
 #include "infra/tavro_protocol.h"
 
 TAVRO_EXCEPTION_CLASS(ESendNetwork, ERQBase);

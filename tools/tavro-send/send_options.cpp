@@ -11,9 +11,9 @@
 #include <fstream>
 #include <optional>
 
-#include "infra/code_page.h"
-#include "infra/secured_text.h"
-#include "infra/text_util.h"
+#include "infra/secure/secured_text.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 #include "send_pole.h"
 #include "tool_args.h"
 

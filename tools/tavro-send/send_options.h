@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "infra/exception_base.h"
+#include "infra/errors/exception_base.h"
 #include "infra/tavro_protocol.h"
 
 // Bad command line: unknown option, missing or malformed value, bad access code, bad port.

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <ostream>
 
-#include "infra/code_page.h"
-#include "infra/single_byte_code_pages.h"
+#include "infra/text/code_page.h"
+#include "infra/text/single_byte_code_pages.h"
 #include "send_net.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 #include "infra/tavro_version.h"
 #include "send_document.h"
 #include "send_escapes.h"

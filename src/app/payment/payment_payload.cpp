@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "infra/app_log.h"
-#include "infra/code_page.h"
+#include "infra/log/app_log.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "document/tavro_display_xml.h"
-#include "infra/text_util.h"
+#include "infra/text/text_util.h"
 
 TPaymentDocFacts PaymentFactsFromDocument(const TTavroDisplayXml& doc) {
   TPaymentDocFacts f;

@@ -1,12 +1,12 @@
 #include "app/payment/payment_settings.h"
 
 #include "app/payment/iban.h"
-#include "infra/app_log.h"
-#include "infra/app_paths.h"
-#include "infra/code_page.h"
-#include "infra/ini_file.h"
-#include "infra/log_stderr.h"
-#include "infra/text_util.h"
+#include "infra/files/app_paths.h"
+#include "infra/ini/ini_file.h"
+#include "infra/log/app_log.h"
+#include "infra/log/log_stderr.h"
+#include "infra/text/code_page.h"
+#include "infra/text/text_util.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Colour rules of the sale view: readable text on the items fill whatever colours are set.
-#include "app/display_settings.h"
+#include "app/settings/display_settings.h"
 
 // WCAG contrast ratio of two opaque colours (alpha ignored), 1 to 21.
 double ContrastRatio(TAlphaColor a, TAlphaColor b);

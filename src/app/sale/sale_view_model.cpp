@@ -4,7 +4,7 @@
 #include <map>
 
 #include "app/sale/sale_format.h"
-#include "infra/code_page.h"
+#include "infra/text/code_page.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <qrcodegen.hpp>
 
-#include "infra/app_log.h"
+#include "infra/log/app_log.h"
 
 namespace {
 

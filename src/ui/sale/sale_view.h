@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_settings.h"
 #include "app/sale/sale_colors.h"
 #include "app/sale/sale_view_model.h"
+#include "app/settings/display_settings.h"
 
 class TSaleView : public QWidget {
   Q_OBJECT

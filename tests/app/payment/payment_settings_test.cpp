@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/test_support.h"
-#include "infra/ini_file.h"
+#include "infra/ini/ini_file.h"
 
 namespace {
 

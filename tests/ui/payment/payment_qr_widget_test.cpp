@@ -12,11 +12,11 @@
 #include <memory>
 #include <qrcodegen/qrcodegen.hpp>
 
-#include "app/color_presets.h"
+#include "app/settings/color_presets.h"
 #include "common/test_support.h"
 #include "document/tavro_display_xml.h"
 #include "ui/sale/sale_view.h"
-#include "ui/tavro_dsp_frm.h"
+#include "ui/window/tavro_dsp_frm.h"
 
 namespace {
 
