@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
   s.DiscoveryPort = benchwin::FreeUdpPort();
   s.TD_DataSecurityCode = kCode;
   TTavroDspFrmOptions o;
-  o.RunAppStartup = false;
   TRecordingMessageBox messages;
   o.MessageBox = &messages;
   o.SecurityFile = securityFile;

@@ -116,7 +116,6 @@ void BM_WindowWithWebViewMemory(benchmark::State& state) {
     s.TD_ServerPort = FreeUdpPort();
     s.DiscoveryPort = FreeUdpPort();
     TTavroDspFrmOptions o;
-    o.RunAppStartup = false;
     o.MessageBox = &gMessages;
     QElapsedTimer t;
     t.start();

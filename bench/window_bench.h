@@ -49,7 +49,6 @@ inline std::unique_ptr<TTavroDspFrm> StartUdpWindow(TMessageBoxService& messages
   s.DiscoveryPort = FreeUdpPort();
   port = s.TD_ServerPort;
   TTavroDspFrmOptions o;
-  o.RunAppStartup = false;
   o.MessageBox = &messages;
   auto w = std::make_unique<TTavroDspFrm>(s, o);
   w->show();

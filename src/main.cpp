@@ -21,10 +21,10 @@
 #include "infra/log/app_log.h"
 #include "infra/log/log_stderr.h"
 #include "infra/tavro_version.h"
+#include "ui/display_app.h"
 #include "ui/qt_translations.h"
 #include "ui/window/media_view.h"
 #include "ui/window/screen_placement.h"
-#include "ui/window/signal_close.h"
 #include "ui/window/tavro_dsp_frm.h"
 
 namespace {
@@ -138,14 +138,10 @@ int main(int argc, char* argv[]) {
   options.UseSettingsFile = true;
   options.Overrides = ReadDisplayCmdOptions(CmdLine());
   options.Kiosk = true;  // chosen screen, screen kept awake, cursor hiding
-  TTavroDspFrm window({}, options);
+  TDisplayApp display(std::move(options));
   if (rootSandboxOff)
     AppLog(nullptr, 0,
            "Warning: running as root, the web engine sandbox is off "
            "(QTWEBENGINE_DISABLE_SANDBOX=1)");
-  // SIGTERM / SIGINT close the window like its close button: settings saved, servers
-  // stopped, shutdown routine run.
-  TSignalClose signalClose(&window);
-  window.show();
-  return app.exec();
+  return display.Run();
 }

@@ -27,7 +27,6 @@ class CloseQuestionTest : public ::testing::Test {
     TUnattendedTimeout::SetUnattendedMs(400);
     TTavroDspFrmOptions o;
     o.DelayedServerStart = false;
-    o.RunAppStartup = false;
     o.MessageBox = &messages;
     TDisplaySettings settings;
     settings.DiscoveryPort = FreeUdpPort();

@@ -67,7 +67,6 @@ class SettingsPageTest : public ::testing::Test {
   void Create(int unattendedMs = 0, bool realBoxes = false) {
     TTavroDspFrmOptions o;
     o.DelayedServerStart = false;
-    o.RunAppStartup = false;
     o.MessageBox = realBoxes ? nullptr : &messages;
     o.UseSettingsFile = true;
     o.SettingsFile = file.string();

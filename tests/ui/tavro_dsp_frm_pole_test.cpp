@@ -16,7 +16,6 @@ class TavroDspFrmPoleTest : public ::testing::Test {
   void SetUp() override {
     TTavroDspFrmOptions o;
     o.DelayedServerStart = false;
-    o.RunAppStartup = false;
     o.MessageBox = &messages;
     o.Clock = [this] { return now; };
     TDisplaySettings settings;

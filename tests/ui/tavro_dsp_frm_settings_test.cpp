@@ -50,7 +50,6 @@ class WindowSettingsTest : public ::testing::Test {
   void Create(TDisplayCmdOverrides overrides = {}, bool startServers = false) {
     TTavroDspFrmOptions o;
     o.DelayedServerStart = startServers;
-    o.RunAppStartup = false;
     o.MessageBox = &messages;
     o.UseSettingsFile = true;
     o.SettingsFile = file.string();
@@ -250,7 +249,6 @@ class WindowMediaTest : public ::testing::Test {
   void SetUp() override {
     TTavroDspFrmOptions o;
     o.DelayedServerStart = false;
-    o.RunAppStartup = false;
     o.MessageBox = &messages;
     TDisplaySettings s;
     s.TD_DataSecurityCode = "123-456";

@@ -30,7 +30,6 @@ class TavroDspFrmTest : public ::testing::Test {
   void Create(TDisplaySettings settings = {}, bool startServers = false) {
     TTavroDspFrmOptions o;
     o.DelayedServerStart = startServers;
-    o.RunAppStartup = false;
     o.MessageBox = &messages;
     o.Clock = [this] { return now; };
     settings.DiscoveryPort = FreeUdpPort();

@@ -26,7 +26,6 @@ class TwoScreensTest : public ::testing::Test {
   std::unique_ptr<TTavroDspFrm> Create(TDisplaySettings settings, TDisplayCmdOverrides o = {}) {
     TTavroDspFrmOptions options;
     options.DelayedServerStart = false;
-    options.RunAppStartup = false;
     options.MessageBox = &fMessages;
     options.Kiosk = true;
     options.Overrides = o;

@@ -6,11 +6,11 @@
 #include "app/settings/color_presets.h"
 #include "infra/log/app_log.h"
 #include "ui/qt_question.h"
+#include "ui/settings/settings_host.h"
 #include "ui/settings/settings_page.h"
-#include "ui/window/tavro_dsp_frm.h"
 
-TDesignMenu::TDesignMenu(TTavroDspFrm& window, TQtQuestion& question)
-    : fWindow(window), fQuestion(question) {
+TDesignMenu::TDesignMenu(TSettingsHost& host, TQtQuestion& question)
+    : fHost(host), fQuestion(question) {
   fUtils.OnMenuAction = [this](int action) { MenuAction(action); };
   fUtils.OnChangeStyle = [this](int preset, int element) { TavDspChangeStyle(preset, element); };
 }
@@ -24,11 +24,7 @@ TPickerRQStyled& TDesignMenu::Picker() {
 
 void TDesignMenu::Open(QWidget* button) {
   TPickerRQStyled& p = Picker();
-  TWindowShowState state = fWindow.isMaximized() ? TWindowShowState::wssMaximized
-                           : fWindow.windowState() == Qt::WindowNoState
-                               ? TWindowShowState::wssNormal
-                               : TWindowShowState::wssOther;
-  p.FItems = DesignMenuItems(state);
+  p.FItems = DesignMenuItems(fHost.ShowState());
   p.FOpts = 0;
   p.FSelectedIndex = -1;
   p.FItemHeight = 48;
@@ -56,17 +52,17 @@ void TDesignMenu::CloseAll() {
 void TDesignMenu::MenuAction(int action) {
   switch (action) {
     case maEndDesignMode:  // mniDesignModeEndClick
-      fWindow.SetDesignMode(false);
-      fWindow.ShowSettingsPage(false);
+      fHost.SetDesignMode(false);
+      fHost.ShowSettingsPage(false);
       break;
     case maMaximize:
-      fWindow.showMaximized();
+      fHost.SetMaximized(true);
       break;
     case maRestore:
-      fWindow.showNormal();
+      fHost.SetMaximized(false);
       break;
     case maCloseApp:
-      fWindow.AskToClose("the design menu");
+      fHost.AskToClose("the design menu");
       break;
     default:
       break;
@@ -75,7 +71,7 @@ void TDesignMenu::MenuAction(int action) {
 
 void TDesignMenu::TavDspChangeStyle(int preset, int element) {
   ChangeStyle(
-      preset, element, fQuestion, [this](int p) { fWindow.ApplyColorPreset(p); },
+      preset, element, fQuestion, [this](int p) { fHost.ApplyColorPreset(p); },
       [this](int e) { ShowElementColorDialog(e); });
 }
 
@@ -83,13 +79,13 @@ void TDesignMenu::ShowElementColorDialog(int element) {
   std::string_view name = ColorElementName(element);
   if (name.empty()) return;
   if (!rt_coldlg) rt_coldlg = std::make_unique<TColorChooserService>();
-  TDisplayColors colors = fWindow.Controller().Settings().Colors;
+  TDisplayColors colors = fHost.Settings().Colors;
   rt_coldlg->ShowColorDialog(
-      &fWindow, fWindow.ElementObject(element),
+      fHost.DialogOwner(), fHost.ElementObject(element),
       [this, element](QObject*, uint32_t color) {
-        TDisplayColors c = fWindow.Controller().Settings().Colors;
+        TDisplayColors c = fHost.Settings().Colors;
         SetElementColor(c, element, color);
-        fWindow.SetColors(c);
+        fHost.SetColors(c);
       },
       GetElementColor(colors, element),
       QString::fromUtf8(name.data(), static_cast<int>(name.size())));

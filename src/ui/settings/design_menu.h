@@ -9,14 +9,14 @@
 #include "ui/settings/color_chooser.h"
 #include "ui/settings/picker_rq_styled.h"
 
-class TTavroDspFrm;
+class TSettingsHost;
 class TQtQuestion;
 
 class TDesignMenu : public QObject {
   Q_OBJECT
 
  public:
-  TDesignMenu(TTavroDspFrm& window, TQtQuestion& question);
+  TDesignMenu(TSettingsHost& host, TQtQuestion& question);
   ~TDesignMenu() override;
 
   // Fills the picker and opens it below `button`.
@@ -35,7 +35,7 @@ class TDesignMenu : public QObject {
   TTavDspAppUtils& Utils() { return fUtils; }
 
  private:
-  TTavroDspFrm& fWindow;
+  TSettingsHost& fHost;
   TQtQuestion& fQuestion;
   TTavDspAppUtils fUtils;
   std::unique_ptr<TPickerRQStyled> fPicker;

@@ -19,13 +19,14 @@
 #include <ctime>
 
 #include "app/display_servers.h"
+#include "app/message_box.h"
 #include "app/payment/payment_settings.h"
 #include "app/settings/connection_info.h"
 #include "infra/log/app_log.h"
 #include "ui/kinetic_scroll.h"
 #include "ui/settings/picker_rq_styled.h"
+#include "ui/settings/settings_host.h"
 #include "ui/settings/toggle_switch.h"
-#include "ui/window/tavro_dsp_frm.h"
 #include "ui/window/unattended_timeout.h"
 
 namespace {
@@ -74,8 +75,8 @@ QString BreakFingerprint(const QString& fp) {
 
 }  // namespace
 
-TSettingsPage::TSettingsPage(TTavroDspFrm& window, QWidget* parent)
-    : QWidget(parent), fWindow(window), fQuestion(&window) {
+TSettingsPage::TSettingsPage(TSettingsHost& host, QWidget* parent)
+    : QWidget(parent), fHost(host), fQuestion(host.DialogOwner()) {
   setObjectName("tbtmSysSettings");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -170,20 +171,20 @@ void TSettingsPage::BuildRows() {
   swtchAlwaysOnTop->setObjectName("swtchAlwaysOnTop");
   AddRow(QString::fromUtf8("Zobrazit vždy nahoře"), swtchAlwaysOnTop);
   connect(swtchAlwaysOnTop, &QAbstractButton::toggled, this,
-          [this](bool on) { fWindow.SetAlwaysOnTop(on); });  // swtchAlwaysOnTopSwitch
+          [this](bool on) { fHost.SetAlwaysOnTop(on); });  // swtchAlwaysOnTopSwitch
 
   swtchWinShowTitleBar = new TToggleSwitch(lstSet);
   swtchWinShowTitleBar->setObjectName("swtchWinShowTitleBar");
   AddRow(QString::fromUtf8("Zobrazit horní lištu okna (restart)"), swtchWinShowTitleBar);
   connect(swtchWinShowTitleBar, &QAbstractButton::toggled, this,
-          [this](bool on) { fWindow.Controller().Settings().WinShowTitleBar = on; });
+          [this](bool on) { fHost.Settings().WinShowTitleBar = on; });
 
   nmbrbxMultiLinesCount =
       NumberBox(lstSet, kMinMultiLinesCount, kMaxMultiLinesCount, kDefaultMultiLinesCount);
   nmbrbxMultiLinesCount->setObjectName("nmbrbxMultiLinesCount");
   AddRow(QString::fromUtf8("Počet řádků položek (15)"), nmbrbxMultiLinesCount);
   connect(nmbrbxMultiLinesCount, &QSpinBox::valueChanged, this,
-          [this](int n) { fWindow.Controller().Settings().MultiLinesCount = n; });
+          [this](int n) { fHost.Settings().MultiLinesCount = n; });
 
   nmbrbxServerPort = NumberBox(lstSet, 1, 65534, kDefaultServerPort);
   nmbrbxServerPort->setObjectName("nmbrbxServerPort");
@@ -233,14 +234,14 @@ void TSettingsPage::BuildRows() {
   swtchDisplayTavroDemo->setChecked(true);
   AddRow(QString::fromUtf8("Zobrazit Tavro Demo"), swtchDisplayTavroDemo);
   connect(swtchDisplayTavroDemo, &QAbstractButton::toggled, this,
-          [this](bool on) { fWindow.Controller().Settings().DisplayTavroDemo = on; });
+          [this](bool on) { fHost.Settings().DisplayTavroDemo = on; });
 
   // Live like the demo switch: the next document is shown the chosen way.
   swtchSaleViewRich = new TToggleSwitch(lstSet);
   swtchSaleViewRich->setObjectName("swtchSaleViewRich");
   AddRow(QString::fromUtf8("Zobrazit nákup s cenami a platbou"), swtchSaleViewRich);
   connect(swtchSaleViewRich, &QAbstractButton::toggled, this,
-          [this](bool on) { fWindow.Controller().Settings().SaleViewRich = on; });
+          [this](bool on) { fHost.Settings().SaleViewRich = on; });
 
   edtTitlePageUrl = new QLineEdit(lstSet);
   edtTitlePageUrl->setObjectName("edtTitlePageUrl");
@@ -283,7 +284,7 @@ void TSettingsPage::RefreshConnectionRows() {
   st.HostName = LocalHostName();
   st.Addresses = LocalAddresses();
   st.Now = std::time(nullptr);
-  if (TDisplayServers* servers = fWindow.Controller().Servers()) {
+  if (TDisplayServers* servers = fHost.Servers()) {
     st.RunningMode = servers->RunningMode();
     st.RunningPort = servers->RunningPort();
     st.NotRunningReason = servers->LastFailure();
@@ -319,19 +320,19 @@ QString TSettingsPage::ConnectionValue(const QString& caption) const {
 
 void TSettingsPage::ShowSettingsPage(bool open) {
   if (open) {
-    fWindow.OpenSettingsPage();
+    fHost.OpenSettingsPage();
     return;
   }
-  ApplySettings([this] { fWindow.CloseSettingsPage(); });
+  ApplySettings([this] { fHost.CloseSettingsPage(); });
 }
 
 void TSettingsPage::FillSettingsPage() {
   AppLogP(nullptr, 0, "Settings page opened");
-  const TDisplaySettings& s = fWindow.Controller().Settings();
+  const TDisplaySettings& s = fHost.Settings();
   // The live controls stand for their settings: show what is in force.
   QSignalBlocker b1(swtchAlwaysOnTop), b2(swtchWinShowTitleBar), b3(nmbrbxMultiLinesCount),
       b4(swtchDisplayTavroDemo), b5(swtchDesignMode);
-  swtchAlwaysOnTop->setChecked(fWindow.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  swtchAlwaysOnTop->setChecked(fHost.AlwaysOnTop());
   swtchWinShowTitleBar->setChecked(s.WinShowTitleBar);
   nmbrbxMultiLinesCount->setValue(s.MultiLinesCount);
   swtchDisplayTavroDemo->setChecked(s.DisplayTavroDemo);
@@ -339,7 +340,7 @@ void TSettingsPage::FillSettingsPage() {
     QSignalBlocker b(swtchSaleViewRich);
     swtchSaleViewRich->setChecked(s.SaleViewRich);
   }
-  swtchDesignMode->setChecked(fWindow.DesignMode());
+  swtchDesignMode->setChecked(fHost.DesignMode());
   swtchDesignMode->update();
   // The values the save question covers.
   nmbrbxServerPort->setValue(s.TD_ServerPort);
@@ -364,7 +365,7 @@ TSettingsPageValues TSettingsPage::PageValues() const {
 }
 
 bool TSettingsPage::SettingsPageChanged() const {
-  return ::SettingsPageChanged(PageValues(), fWindow.Controller().Settings());
+  return ::SettingsPageChanged(PageValues(), fHost.Settings());
 }
 
 void TSettingsPage::ApplySettings(const std::function<void()>& continuation) {
@@ -373,7 +374,7 @@ void TSettingsPage::ApplySettings(const std::function<void()>& continuation) {
 }
 
 void TSettingsPage::ApplySettingsPage() {
-  ::ApplySettingsPage(PageValues(), fWindow.Controller().Settings());
+  ::ApplySettingsPage(PageValues(), fHost.Settings());
 }
 
 bool TSettingsPage::SaveSettingsPage() {
@@ -383,18 +384,13 @@ bool TSettingsPage::SaveSettingsPage() {
     // Ends the save flow: nothing applied or written, the page and the typed text stay.
     // The typed text may be a mistyped real code: it stays out of the log.
     AppLog(nullptr, 0, "Settings not saved: invalid access code typed");
-    fWindow.Messages().ShowErrorMessageLogged(
+    fHost.Messages().ShowErrorMessageLogged(
         e.what(), kInvalidAccessCodeText + std::string("(the typed text is not logged)"));
     return false;
   }
-  TDisplayController& c = fWindow.Controller();
-  int lines = nmbrbxMultiLinesCount->value();
-  if (lines != c.int_linescnt_multi) {
-    c.ShowItemsText("");
-    c.SetItemsGeometry(0, lines);
-  }
+  fHost.SetItemLineCount(nmbrbxMultiLinesCount->value());
   ApplySettingsPage();
-  fWindow.SaveSettings();
+  fHost.SaveSettings();
   AppLog(nullptr, 0, "Settings page saved");
   return true;
 }
@@ -409,7 +405,7 @@ void TSettingsPage::SetAccessCodeEditing(bool editing) {
     btnEditSecurityCode->setProperty("look", "stoptoolbutton");
     return;
   }
-  MaskAccessCode(fWindow.Controller().Settings().TD_DataSecurityCode);
+  MaskAccessCode(fHost.Settings().TD_DataSecurityCode);
 }
 
 void TSettingsPage::ShowServerMode(TTDServerMode mode) {
@@ -449,10 +445,9 @@ void TSettingsPage::ChooseServerMode(TTDServerMode mode) {
   // Said now, before the save question: otherwise the registers would meet a server that
   // never started.
   std::string securityFile;
-  if (TDisplayServers* servers = fWindow.Controller().Servers())
-    securityFile = servers->SecurityFile();
+  if (TDisplayServers* servers = fHost.Servers()) securityFile = servers->SecurityFile();
   const std::string problem = HttpsSecurityFileProblem(securityFile);
-  if (!problem.empty()) fWindow.Messages().ShowErrorMessage(HttpsUnusableText(problem));
+  if (!problem.empty()) fHost.Messages().ShowErrorMessage(HttpsUnusableText(problem));
 }
 
 void TSettingsPage::MaskAccessCode(const std::string& configuredCode) {
@@ -483,7 +478,7 @@ void TSettingsPage::edtTitlePageUrlChangeTracking() {
 }
 
 void TSettingsPage::swtchDesignModeSwitch() {
-  fWindow.SetDesignMode(swtchDesignMode->isChecked());
+  fHost.SetDesignMode(swtchDesignMode->isChecked());
 }
 
 void TSettingsPage::SetUnattendedTimeout(int ms) {
@@ -529,7 +524,7 @@ bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSettingsPage::UnattendedTimeout() {
-  if (!fWindow.SettingsPageActive()) return;
+  if (!fHost.SettingsPageActive()) return;
   AppLog(nullptr, 0,
          "Settings page left unattended for " + std::to_string(fIdle->interval() / 1000) +
              " s: back to the main page without saving");
@@ -546,5 +541,5 @@ void TSettingsPage::UnattendedTimeout() {
     else
       modal->close();
   }
-  if (fWindow.SettingsPageActive()) fWindow.CloseSettingsPage();
+  if (fHost.SettingsPageActive()) fHost.CloseSettingsPage();
 }

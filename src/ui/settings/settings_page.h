@@ -20,13 +20,13 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class TToggleSwitch;
-class TTavroDspFrm;
+class TSettingsHost;
 
 class TSettingsPage : public QWidget {
   Q_OBJECT
 
  public:
-  TSettingsPage(TTavroDspFrm& window, QWidget* parent);
+  TSettingsPage(TSettingsHost& host, QWidget* parent);
   ~TSettingsPage() override;
 
   // true: OpenSettingsPage; false: ApplySettings with CloseSettingsPage as the continuation.
@@ -93,7 +93,7 @@ class TSettingsPage : public QWidget {
   void ShowServerMode(TTDServerMode mode);
   void btnServerModeClick();
 
-  TTavroDspFrm& fWindow;
+  TSettingsHost& fHost;
   TQtQuestion fQuestion;
   QScrollArea* vrtscrlbxSet = nullptr;
   QWidget* lstSet = nullptr;

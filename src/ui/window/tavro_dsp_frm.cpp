@@ -20,7 +20,6 @@
 #include "app/media/media_page.h"
 #include "app/settings/color_presets.h"
 #include "app/settings/settings_store.h"
-#include "infra/app_startup.h"
 #include "infra/files/app_paths.h"
 #include "infra/files/form_loader.h"
 #include "infra/log/app_log.h"
@@ -129,81 +128,34 @@ TTavroDspFrm::~TTavroDspFrm() {
   FormDestroy();
 }
 
-TUiDispatcher& TTavroDspFrm::Dispatcher() {
-  return *fDispatcher;
-}
-
 TMessageBoxService& TTavroDspFrm::Messages() {
   return fOptions.MessageBox ? *fOptions.MessageBox
                              : static_cast<TMessageBoxService&>(*fMessageBox);
 }
 
 void TTavroDspFrm::FormCreate() {
-  // 1. Start-up routine first: folders, number format, error tables, log.
-  if (fOptions.RunAppStartup) {
-    AppStartup();
-    AppStartupLogFolders();  // first lines of the log: where this run keeps its files
-  }
+  // The settings and data folders may be new (a first run, a test's own folder).
   ForceDir(LocalDataDir(), false);
   ForceDir(SettingsDir(), false);
-  if (fOptions.RunAppStartup) ReportUnwritableFolders();
-
   fMeasurer = std::make_unique<TQtTextMeasurer>();
   fMessageBox = std::make_unique<TQtMessageBox>(this);
   fDispatcher = std::make_unique<TQtUiDispatcher>();
   BuildWidgets();
-  TMessageBoxService& messages = Messages();
-  // 3. Fresh values; the settings are read at step 17.
-  fController = std::make_unique<TDisplayController>(*this, *fMeasurer, messages);
-  if (fOptions.Clock) fController->SetClock(fOptions.Clock);
-  fController->btnTDSettingsHideAt = 0;
-  // 4.
-  fController->RT_LastMediaShowTrigger = tsNotSet;
-  // 7.
+  CreateController();
   CreateDesignMenu();
-  // 5. The browser engine in use has no legacy emulation switch: nothing to do.
-  // 8. The resize grip is invisible and only active in design mode.
-  rctnglMoveRB->hide();
-  // 9.
+  rctnglMoveRB->hide();  // the resize grip is invisible and only active in design mode
   fController->HideCornerButtons();
-  // 10-13. UDP, TCP and HTTP servers and the discovery responder. The discovery port is
-  // not stored: the constructor's value or the command line's.
-  fController->Settings().DiscoveryPort =
-      fOptions.Overrides.DiscoveryPort.value_or(fInitialSettings.DiscoveryPort);
-  fController->CreateServers(*fDispatcher, fOptions.SecurityFile.empty()
-                                               ? SettingsDir() + kSecurityFileName
-                                               : fOptions.SecurityFile);
-  // 14. Placement loader, main page, start-up text.
-  CreateFormLoader();
-  tbc1->setCurrentWidget(tbtmSysMain);
-  fController->SetStartupText(kStartupText);
-  // 15.
-  fController->ShowItemsText("");
-  // 16. Colour preset 1: the "current" colours the settings file's defaults refer to.
-  ApplyColorPreset(1);
-  // 17.
+  CreateServers();
+  ShowStartPage();
   LoadSettings();
-  // 18. Without the title-bar switch the window has no border at all.
-  if (!fController->Settings().WinShowTitleBar) fFormPlacement->SetBorderStyle(bsNone);
-  // 19.
-  fController->DisplayActualFullLineWidth = 0;
-  fController->ItemsActualFullLineWidth = 0;
-  fController->InitLineGeometry();
-  SetDisplayHeight(int_display_height);
-  // 20.
+  ApplyWindowSettings();
   CreateMediaView();
   wb1->hide();
   LayoutItemsArea();
-  // Screen choice, screen kept awake, cursor hiding: after the placement was read.
-  if (fOptions.Kiosk)
+  if (fOptions.Kiosk)  // after the placement was read
     fKiosk = std::make_unique<TDisplayKiosk>(this, fFormPlacement.get(), fController->Settings(),
                                              fOptions.Overrides);
-  // 21. First server start once the window exists and the event loop runs. A single-shot
-  // timer on the UI thread stands in for a sleeping helper thread: same effect, and nothing
-  // can outlive the window.
-  if (fOptions.DelayedServerStart)
-    QTimer::singleShot(10, this, [this] { fController->DelayedStart(); });
-  tmr1->start();  // the pole display's timer runs only while it animates (SetPoleTicking)
+  ScheduleServerStart();
 #if QT_CONFIG(sessionmanager)
   // The desktop session ends: close at once, saved, without a question nobody would answer.
   connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -211,29 +163,61 @@ void TTavroDspFrm::FormCreate() {
 #endif
 }
 
+void TTavroDspFrm::CreateController() {
+  // Fresh values; the settings file is read by LoadSettings.
+  fController = std::make_unique<TDisplayController>(*this, *fMeasurer, Messages());
+  if (fOptions.Clock) fController->SetClock(fOptions.Clock);
+  fController->btnTDSettingsHideAt = 0;
+  fController->RT_LastMediaShowTrigger = tsNotSet;
+}
+
+void TTavroDspFrm::CreateServers() {
+  // The discovery port is not stored: the constructor's value or the command line's.
+  fController->Settings().DiscoveryPort =
+      fOptions.Overrides.DiscoveryPort.value_or(fInitialSettings.DiscoveryPort);
+  fController->CreateServers(*fDispatcher, fOptions.SecurityFile.empty()
+                                               ? SettingsDir() + kSecurityFileName
+                                               : fOptions.SecurityFile);
+}
+
+void TTavroDspFrm::ShowStartPage() {
+  CreateFormLoader();
+  tbc1->setCurrentWidget(tbtmSysMain);
+  fController->SetStartupText(kStartupText);
+  fController->ShowItemsText("");
+  // Colour preset 1: the "current" colours the settings file's defaults refer to.
+  ApplyColorPreset(1);
+}
+
+void TTavroDspFrm::ApplyWindowSettings() {
+  // Without the title-bar switch the window has no border at all.
+  if (!fController->Settings().WinShowTitleBar) fFormPlacement->SetBorderStyle(bsNone);
+  fController->DisplayActualFullLineWidth = 0;
+  fController->ItemsActualFullLineWidth = 0;
+  fController->InitLineGeometry();
+  SetDisplayHeight(int_display_height);
+}
+
+void TTavroDspFrm::ScheduleServerStart() {
+  // Once the window exists and the event loop runs. A single-shot timer on the UI thread
+  // stands in for a sleeping helper thread: same effect, and nothing can outlive the window.
+  if (fOptions.DelayedServerStart)
+    QTimer::singleShot(10, this, [this] { fController->DelayedStart(); });
+  tmr1->start();  // the pole display's timer runs only while it animates (SetPoleTicking)
+}
+
 void TTavroDspFrm::FormDestroy() {
   if (fDestroyed) return;
   fDestroyed = true;
   tmr1->stop();
   fPoleTimer->stop();
-  // 1. and 4.: the design menu with its colour chooser and picker.
-  tavdsputils.reset();
-  // 2.
+  tavdsputils.reset();  // the design menu with its colour chooser and picker
   fController->btnTDSettingsHideAt = 0;
-  // 3. While the window still has its geometry.
-  SaveSettings();
+  SaveSettings();  // while the window still has its geometry
   fKiosk.reset();  // screen saver released, cursor back
-  // 5. Servers stop before anything they hand work to is freed.
+  // Servers stop before anything they hand work to is freed.
   fController->DestroyServers();
   fController->SetMediaPage(nullptr);
-  // 6. Shutdown routine last.
-  if (fOptions.RunAppStartup) {
-    try {
-      AppShutdown();
-    } catch (...) {
-      // Shutdown errors are dropped: the window is gone either way.
-    }
-  }
 }
 
 void TTavroDspFrm::CreateFormLoader() {
@@ -263,7 +247,7 @@ void TTavroDspFrm::LoadSettings() {
   }
   fFileSettings = s;
   ApplyDisplayCmdOverrides(fOptions.Overrides, s);
-  // The band height follows at step 19 (InitLineGeometry), the item-line count and the
+  // The band height follows in ApplyWindowSettings (InitLineGeometry); the item-line count and the
   // service codes are read from the settings by the document handling.
   int_display_height = s.DisplayHeight;
   PaintColors(s.Colors);
@@ -276,20 +260,6 @@ void TTavroDspFrm::KeepDialogsAbove() {
   // session): the box must stay where the operator sees it.
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
     modal->raise();
-}
-
-void TTavroDspFrm::ReportUnwritableFolders() {
-  // Said once at start: otherwise settings are silently not saved and the log stays empty.
-  const std::pair<const char*, std::string> folders[] = {{"settings", SettingsDir()},
-                                                         {"log", LogDir()}};
-  for (const auto& [what, dir] : folders) {
-    const std::string reason = FolderNotWritableReason(dir);
-    if (reason.empty()) continue;
-    const std::string line =
-        std::string("The ") + what + " folder cannot be written (" + reason + ")";
-    AppLog(nullptr, 0, line);
-    WriteStderrLine(AppExeBaseName(), line);
-  }
 }
 
 void TTavroDspFrm::ReportSettingsReadError(const std::string& reason) {

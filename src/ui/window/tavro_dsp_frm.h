@@ -8,6 +8,7 @@
 #include "app/display_controller.h"
 #include "app/settings/display_cmd_options.h"
 #include "app/settings/display_settings.h"
+#include "ui/settings/settings_host.h"
 
 class QLabel;
 class QStackedWidget;
@@ -33,8 +34,6 @@ class TPaymentQrWidget;
 struct TTavroDspFrmOptions {
   // Schedule the first server start 10 ms after creation.
   bool DelayedServerStart = true;
-  // Run the application start-up and shutdown routines (once per process).
-  bool RunAppStartup = true;
   // Error messages go here instead of message boxes (not owned).
   TMessageBoxService* MessageBox = nullptr;
   // Clock of the corner buttons (default: system clock).
@@ -69,7 +68,7 @@ inline constexpr const char* kCloseQuestion = "Ukončit displej?";
 inline constexpr const char* kSettingsUnreadableText =
     "Soubor nastavení nelze přečíst, platí výchozí nastavení: ";
 
-class TTavroDspFrm : public QWidget, public TDisplayView {
+class TTavroDspFrm : public QWidget, public TDisplayView, public TSettingsHost {
   Q_OBJECT
 
  public:
@@ -80,9 +79,8 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   ~TTavroDspFrm() override;
 
   TDisplayController& Controller() { return *fController; }
-  TUiDispatcher& Dispatcher();
   // Error messages: the options' service or modal message boxes.
-  TMessageBoxService& Messages();
+  TMessageBoxService& Messages() override;
 
   // Window operations.
   void ProcessReceivedData(std::string_view payload) { fController->ProcessReceivedData(payload); }
@@ -91,21 +89,28 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void ShowCornerButtons() { fController->ShowCornerButtons(); }
   void HideCornerButtons() { fController->HideCornerButtons(); }
   void tmr1Timer() { fController->TimerTick(); }
-  void OpenSettingsPage();
-  void CloseSettingsPage();
+  void OpenSettingsPage() override;
+  void CloseSettingsPage() override;
   // Ends the display at once (signals, the end of the session): saved as at every close, and
   // logged with `who` asked for it.
   void CloseFor(const std::string& who);
   // Ends it from the screen ("<<", the design menu): asks kCloseQuestion first; Yes closes
   // (logged with `who`), No or no answer in the unattended time keeps the display.
-  void AskToClose(const std::string& who);
+  void AskToClose(const std::string& who) override;
   // Settings page, design mode and window handling (tavro_dsp_frm_design.cpp).
-  void ShowSettingsPage(bool open);
-  void SetDesignMode(bool on);
-  bool DesignMode() const { return fDesignMode; }
-  void SetAlwaysOnTop(bool on);
+  void ShowSettingsPage(bool open) override;
+  void SetDesignMode(bool on) override;
+  bool DesignMode() const override { return fDesignMode; }
+  void SetAlwaysOnTop(bool on) override;
+  bool AlwaysOnTop() const override;
+  TWindowShowState ShowState() const override;
+  void SetMaximized(bool maximized) override;
+  void SetItemLineCount(int lines) override;
+  TDisplaySettings& Settings() override { return fController->Settings(); }
+  TDisplayServers* Servers() override;
+  QWidget* DialogOwner() override { return this; }
   // The widget standing for colour element 1..6 (the colour chooser's sender), or nullptr.
-  QWidget* ElementObject(int element) const;
+  QWidget* ElementObject(int element) const override;
   TSettingsPage* SettingsPage() const { return fSettingsPage; }
   TDesignMenu* DesignMenu() const { return tavdsputils.get(); }
   QToolButton* SettingsButton() const { return btnTDSettings; }
@@ -116,11 +121,11 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   // the settings file with the window placement; the settings page calls it when the user
   // saves, the window at close. False (logged) when the file could not be written; true
   // without a settings file.
-  bool SaveSettings();
+  bool SaveSettings() override;
   // Colour preset n (1..5; other numbers change nothing) on the six colour elements.
-  void ApplyColorPreset(int n);
+  void ApplyColorPreset(int n) override;
   // Sets and paints the six colours.
-  void SetColors(const TDisplayColors& colors);
+  void SetColors(const TDisplayColors& colors) override;
   const std::string& SettingsFile() const { return fSettingsFile; }
 
   // What tests look at: the texts as shown (line breaks "\n"), font sizes, visibility.
@@ -129,7 +134,7 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   int DisplayFontPixelSize() const;
   int ItemsFontPixelSize() const;
   bool CornerButtonsShown() const;
-  bool SettingsPageActive() const;
+  bool SettingsPageActive() const override;
   // wb1: the slot the media page's browser lives in (hidden while no media is shown).
   QWidget* MediaView() const { return wb1; }
   TMediaView* MediaBrowser() const { return fMediaView.get(); }
@@ -172,16 +177,20 @@ class TTavroDspFrm : public QWidget, public TDisplayView {
   void btnTDCloseAppClick();
   void ControlMouseDown(QWidget* area, QMouseEvent* event);
   void ControlDoubleClick();
-  void CreateDesignMenu();  // step 7: tavdsputils, and the settings page's helpers
+  // FormCreate's steps, in their order.
+  void CreateController();
+  void CreateDesignMenu();  // tavdsputils, and the settings page's helpers
+  void CreateServers();
+  void ShowStartPage();  // placement loader, main page, start-up text, preset 1
   bool FormGesture(QGestureEvent* event);
 
-  // FormCreate / FormDestroy steps of the settings store, window placement and media page.
-  void CreateFormLoader();  // step 14: window placement loader
-  void LoadSettings();      // step 17 (SaveSettings: FormDestroy step 3)
+  void CreateFormLoader();  // window placement loader
+  void LoadSettings();
   void ReportSettingsReadError(const std::string& reason);
-  void ReportUnwritableFolders();
   void KeepDialogsAbove();
-  void CreateMediaView();  // step 20: the media page's browser in wb1
+  void ApplyWindowSettings();  // border, line geometry, band height
+  void CreateMediaView();      // the media page's browser in wb1
+  void ScheduleServerStart();
 
   // TDisplayView
   void SetDisplayText(const std::string& text) override;

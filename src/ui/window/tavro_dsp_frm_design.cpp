@@ -47,6 +47,33 @@ void TTavroDspFrm::SetAlwaysOnTop(bool on) {
   if (shown) show();
 }
 
+bool TTavroDspFrm::AlwaysOnTop() const {
+  return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+TWindowShowState TTavroDspFrm::ShowState() const {
+  if (isMaximized()) return TWindowShowState::wssMaximized;
+  return windowState() == Qt::WindowNoState ? TWindowShowState::wssNormal
+                                            : TWindowShowState::wssOther;
+}
+
+void TTavroDspFrm::SetMaximized(bool maximized) {
+  if (maximized)
+    showMaximized();
+  else
+    showNormal();
+}
+
+void TTavroDspFrm::SetItemLineCount(int lines) {
+  if (lines == fController->int_linescnt_multi) return;
+  fController->ShowItemsText("");
+  fController->SetItemsGeometry(0, lines);
+}
+
+TDisplayServers* TTavroDspFrm::Servers() {
+  return fController->Servers();
+}
+
 QWidget* TTavroDspFrm::ElementObject(int element) const {
   // Glow colours belong to the text they surround.
   switch (element) {

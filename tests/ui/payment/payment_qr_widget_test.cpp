@@ -110,7 +110,6 @@ class PaymentQrWindow : public ::testing::TestWithParam<QSize> {
     s.Payment.Message = "Uctenka {receipt}";
     TTavroDspFrmOptions o;
     o.DelayedServerStart = false;
-    o.RunAppStartup = false;
     o.MessageBox = &messages;
     frm = std::make_unique<TTavroDspFrm>(s, o);
     frm->ApplyColorPreset(preset);
