@@ -25,11 +25,8 @@ class TBonOut : public TXmlLoaderClassClrAfter {
   void AssignBonOut(const TBonOut& asource);
 
   double PaySuma() const { return fPaySuma; }
-  void SetPaySuma(double v) { fPaySuma = v; }
   double OverPay() const { return fOverPay; }
-  void SetOverPay(double v) { fOverPay = v; }
   double TipAmount() const { return fTipAmount; }
-  void SetTipAmount(double v) { fTipAmount = v; }
 
   bool fPayDataSet = false;
   double fPaySuma = 0;

@@ -29,10 +29,6 @@ const char* TavroDisplayDataModeText(TTavroDisplayDataMode mode) {
   return mode <= tddmAll ? kModeTexts[mode] : "";
 }
 
-const char* TavroDisplayDataOptText(TTavroDisplayDataOpt opt) {
-  return opt <= tddmSkipItemLines ? kOptTexts[opt] : "";
-}
-
 TTavroDisplayXml::TTavroDisplayXml() {
   fXMLLoader->SetXMLRootName("tavrodisplay");
   fEncoder = std::make_shared<TXMLDataEncoderSecured>();

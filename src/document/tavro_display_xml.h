@@ -24,8 +24,6 @@ using TTavroDisplayDataOpts = TEnumSet<TTavroDisplayDataOpt>;
 
 // "", "multi", "data", "all"
 const char* TavroDisplayDataModeText(TTavroDisplayDataMode mode);
-// "skip_display", "skip_itemlines"
-const char* TavroDisplayDataOptText(TTavroDisplayDataOpt opt);
 
 // Line indices above this are ignored on read (a hostile index must not allocate).
 inline constexpr int32_t kMaxLineIndex = 9999;

@@ -38,16 +38,6 @@ void TNetBaseRQ::SetLogConInfo(std::string text) {
   fLogConInfo = std::move(text);
 }
 
-std::string TNetBaseRQ::LogDescription() const {
-  std::lock_guard lock(fLogLock);
-  return fLogDescription;
-}
-
-void TNetBaseRQ::SetLogDescription(std::string text) {
-  std::lock_guard lock(fLogLock);
-  fLogDescription = std::move(text);
-}
-
 void TNetBaseRQ::CopyLogSettingsFrom(const TNetBaseRQ& other) {
   OnLog = other.OnLog;
   OnLogP = other.OnLogP;

@@ -38,14 +38,10 @@ class TNetBaseRQ {
   virtual void NotifyClientConnected(TNetBaseRQ* sender, std::string_view host);
   virtual void NotifyClientDisconnected(TNetBaseRQ* sender, std::string_view host);
 
-  // Logger: connection-info text and description shown with this endpoint's lines.
+  // Logger: the connection-info text shown with this endpoint's lines.
   std::string LogConInfo() const;
   void SetLogConInfo(std::string text);
-  std::string LogDescription() const;
-  void SetLogDescription(std::string text);
-  // Sent/received data logging; no data log is configured in this program.
-  bool DataLogActive() const { return false; }
-  // Takes the log procedures, options and logger description of another endpoint.
+  // Takes the log procedures, options and connection-info text of another endpoint.
   void CopyLogSettingsFrom(const TNetBaseRQ& other);
 
   // Level 3 / level 9 log lines through OnLog / OnLogP (nothing when unset).
@@ -66,7 +62,6 @@ class TNetBaseRQ {
   mutable int fLastSystemError = 0;
   mutable std::string fLastSystemErrorText;
   std::string fLogConInfo;
-  std::string fLogDescription;
 };
 
 // (Sender, value before, var value to change to, var may change).

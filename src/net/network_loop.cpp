@@ -2,7 +2,6 @@
 
 #include <boost/asio/post.hpp>
 #include <exception>
-#include <future>
 
 TNetworkLoop::TNetworkLoop(int threads)
     : fContext(threads < 1 ? 1 : threads), fWork(boost::asio::make_work_guard(fContext)) {
@@ -30,22 +29,4 @@ bool TNetworkLoop::InLoopThread() const {
   for (const auto& t : fThreads)
     if (t.get_id() == std::this_thread::get_id()) return true;
   return false;
-}
-
-void TNetworkLoop::RunAndWait(const std::function<void()>& fn) {
-  if (InLoopThread()) {
-    fn();
-    return;
-  }
-  std::promise<void> done;
-  auto result = done.get_future();
-  boost::asio::post(fContext, [&] {
-    try {
-      fn();
-      done.set_value();
-    } catch (...) {
-      done.set_exception(std::current_exception());
-    }
-  });
-  result.get();
 }

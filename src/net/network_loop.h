@@ -23,12 +23,8 @@ class TNetworkLoop {
   TNetworkLoop& operator=(const TNetworkLoop&) = delete;
 
   boost::asio::io_context& Context() { return fContext; }
-  boost::asio::any_io_executor Executor() { return fContext.get_executor(); }
   // The calling thread is one of the loop's.
   bool InLoopThread() const;
-  // Runs fn on the loop and returns once it ran (at once in a loop thread). An exception
-  // thrown by fn reaches the caller.
-  void RunAndWait(const std::function<void()>& fn);
 
  private:
   boost::asio::io_context fContext;

@@ -57,7 +57,6 @@ class TTcpServer : public TNetServerBaseRQCnt {
   // (its own longest-idle connection makes room). Nothing is closed below the cap. 0 = no
   // cap. The cap is also kept below what the process's open-file limit allows.
   void SetIdleEvictionCap(int32_t cap) { fEvictionCap = cap < 0 ? 0 : cap; }
-  int32_t IdleEvictionCap() const { return fEvictionCap.load(); }
   // The cap in force: the set one, lowered to fit the open-file limit.
   int32_t EffectiveEvictionCap() const;
 

@@ -61,10 +61,8 @@ class TPoleEmulator {
   // only one set has).
   TPoleEmulation Emulation() const { return fEmulation; }
   TPoleEmulation ActiveSet() const { return fActive; }
-  TPoleScrollMode ScrollMode() const { return fMode; }
   int CursorRow() const { return fRow; }
   int CursorColumn() const { return fCol; }
-  bool DisplaySelected() const { return fDisplaySelected; }
   TSingleByteCodePage CodePage() const { return fCodePage; }
 
  private:

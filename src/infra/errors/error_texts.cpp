@@ -238,10 +238,6 @@ void SetRuntimeInfoNumbers(std::vector<int32_t> numbers) {
   gInfoList.store(std::make_shared<const std::vector<int32_t>>(std::move(numbers)));
 }
 
-void SetRuntimeNoErrorFileNumbers(std::vector<int32_t> numbers) {
-  gNoErrFileList.store(std::make_shared<const std::vector<int32_t>>(std::move(numbers)));
-}
-
 void ParseErrorTableText(std::string_view text, TErrorTable& table) {
   for (std::string_view line : SplitLines(text)) {
     std::string_view t = TrimControl(line);

@@ -29,7 +29,6 @@ bool IsErrorNumber(int32_t n);
 bool IsErrorFileNumber(int32_t n);
 // Run-time lists (empty unless a program fills them); E numbers compare by main number.
 void SetRuntimeInfoNumbers(std::vector<int32_t> numbers);
-void SetRuntimeNoErrorFileNumbers(std::vector<int32_t> numbers);
 
 // Adds the entries of a table text (UTF-8 lines) to table: later entries replace earlier
 // ones, an empty text removes the number.

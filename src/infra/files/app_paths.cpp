@@ -163,19 +163,6 @@ std::string UserDataDir() {
 std::string UserTemplatesDir() {
   return UserDataDir() + "Templates/";
 }
-std::string UserTransformDir() {
-  return UserDataDir() + "Transform/";
-}
-std::string UserBackupDir() {
-  return UserDataDir() + "Backup/";
-}
-std::string UserExportDir() {
-  return UserDataDir() + "Export/";
-}
-std::string UserImportDir() {
-  return UserDataDir() + "Import/";
-}
-
 std::string LogDir() {
   return Cached(&TAppDirsState::LogDir, [] {
     const TDefFileLocations& loc = DefFileLocations();

@@ -71,10 +71,6 @@ std::string LocalDataDir();
 std::string UserDataDir();
 // Fixed folders below UserDataDir.
 std::string UserTemplatesDir();
-std::string UserTransformDir();
-std::string UserBackupDir();
-std::string UserExportDir();
-std::string UserImportDir();
 std::string LogDir();
 // Why files cannot be created in `folder` (a folder that does not exist yet is judged by the
 // nearest one that does, and is not created); empty when they can. Tries a real file, so it

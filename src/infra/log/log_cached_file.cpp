@@ -81,19 +81,9 @@ std::string TCachedFileWithBak::BakDir() const {
   return fBakDir;
 }
 
-void TCachedFileWithBak::SetBakExt(const std::string& ext) {
-  std::lock_guard lock(fBakLock);
-  fBakExt = ext;
-}
-
 void TCachedFileWithBak::SetBakBaseName(const std::string& name) {
   std::lock_guard lock(fBakLock);
   fBakBaseName = name;
-}
-
-void TCachedFileWithBak::SetBakSize(uint64_t size) {
-  std::lock_guard lock(fBakLock);
-  fBakSize = size;
 }
 
 void TCachedFileWithBak::SetCacheSize(size_t size) {

@@ -32,9 +32,7 @@ class TCachedFileWithBak {
   // backup files ("" = the file's name without its last extension).
   void SetBakDir(const std::string& dir);
   std::string BakDir() const;
-  void SetBakExt(const std::string& ext);
   void SetBakBaseName(const std::string& name);
-  void SetBakSize(uint64_t size);
   void SetCacheSize(size_t size);
   // Backups of this file kept (oldest removed past it); 0 or less keeps every one.
   void SetBakKeep(int count);

@@ -38,7 +38,6 @@ class TLogProviderBase {
   // lock; implementations lock their own output.
   virtual void WriteLog(const TLogData& data, TLogDataRT& rt) = 0;
   virtual void ProviderAction(TLogProviderAction /*action*/) {}
-  virtual void ResetCachedLineLength() {}
   // Whether skipped messages (protected bit 0) need their formatted line.
   virtual bool WantsSkippedText() const { return false; }
 
@@ -46,7 +45,6 @@ class TLogProviderBase {
   uint8_t Level() const { return fLogSettingsProvider.fLogLevelProvider.load(); }
   void SetLevel(uint8_t level) { fLogSettingsProvider.fLogLevelProvider.store(level); }
   void SetDisplayLogLines(int mode) { fLogSettingsProvider.fDisplayLogLines.store(mode); }
-  void SetEnabledMode(TLogEnabledMode mode) { fLogEnabledMode.store(mode); }
   TLogEnabledMode EnabledMode() const { return fLogEnabledMode.load(); }
   void SetProviderOpts(uint32_t opts) { LogProviderOpts.store(opts); }
   void RT_Log_Disable() { ++fDisableCount; }

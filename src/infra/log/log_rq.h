@@ -70,7 +70,6 @@ class TLogRQBase {
   // The log file path handed to file providers (AppLogSetFileName).
   void SetLogFileName(const std::string& path);
   std::string LogFileName() const;
-  int MessagesInProcess() const { return fInProcess.load(); }
 
   TLogSettingsBase fLogSettingsBase;
   int RT_LogPrefixLevel = 0;

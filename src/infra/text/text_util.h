@@ -15,8 +15,6 @@ inline bool IsAsciiBlank(char c) {
 std::string_view TrimControl(std::string_view s);
 std::string_view TrimControlLeft(std::string_view s);
 std::string_view TrimControlRight(std::string_view s);
-// Every character found in `chars` removed from both ends.
-std::string_view TrimChars(std::string_view s, std::string_view chars);
 
 // 0..15 for 0-9, a-f, A-F; -1 otherwise.
 int HexDigitValue(char c);

@@ -55,11 +55,6 @@ std::vector<TUdpBinding> TUDPServerRQ::Bindings() {
   return fBindings;
 }
 
-void TUDPServerRQ::AddBinding(const TUdpBinding& binding) {
-  std::lock_guard lock(fBindingsLock);
-  fBindings.push_back(binding);
-}
-
 void TUDPServerRQ::ClearBindings() {
   std::lock_guard lock(fBindingsLock);
   fBindings.clear();

@@ -50,12 +50,8 @@ class TUDPServerRQ : public TUdpEndpointRQ {
   // Largest datagram delivered whole (default 8192; the display sets 66760).
   void SetServerBufferSize(int abuffersize);
   int ServerBufferSize() const { return fBufferSize; }
-  // Kernel receive queue (SO_RCVBUF) asked for every socket; 0 leaves the system's.
-  void SetKernelReceiveBufferSize(int bytes) { fKernelBufferSize = bytes; }
-  int KernelReceiveBufferSize() const { return fKernelBufferSize; }
 
   std::vector<TUdpBinding> Bindings();
-  void AddBinding(const TUdpBinding& binding);
   void ClearBindings();
   // Port of the first open socket (0 when inactive); useful after binding port 0.
   uint16_t GetServerFirstBindingPort() { return FirstListenerPort(); }
