@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/received_payload.h"
-#include "document/tavro_display_xml.h"
+#include "sale_documents.h"
 #include "ui/sale/sale_view.h"
 #include "window_bench.h"
 
@@ -21,30 +21,13 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-// Sale number n: 50 items, the last one's amount changes with n (a register adding up).
+// Sale number n: 50 goods with a discount, subtotal, card payment and VAT in mode "data"; the
+// discount's name changes with n, so each document lights a changed row.
 std::string SaleDocument(int n) {
-  TDisplayDocumentContent c;
-  c.AccessCode = "123-456";
-  c.Mode = tddmDataMode;
-  c.DisplayLines = {"Celkem", std::to_string(n)};
-  TTavroDisplayXml doc;
-  FillDisplayDocument(doc, c);
-  std::string items = "<items type=\"display\">";
-  for (int i = 0; i < 50; ++i) {
-    const int count = i == 49 ? 1 + n % 7 : 1 + i % 3;
-    items += "<item type=\"plu\"><id>" + std::to_string(i) + "</id><name>Zboží číslo " +
-             std::to_string(i) + " s delším názvem</name><count>" + std::to_string(count) +
-             "</count><price>123.45</price><amount>" + std::to_string(count * 123.45) +
-             "</amount></item>";
-  }
-  items += "</items>";
-  doc.DspItemList.XmlLoader().SetXML(nullptr, items);
-  doc.DspBonOut.fPaySuma = 10000;
-  doc.DspBonOut.fOverPay = 123.5;
-  doc.DspBonOut.TaxValues = {21, 12};
-  doc.DspBonOut.outprice[0] = 5000;
-  doc.DspBonOut.outtax[0] = 1050;
-  return doc.WriteDocument();
+  TSendDocOptions o = benchsale::SaleOptions(50, std::to_string(n), "Celkem");
+  o.mode = TSendDocMode::sdmData;
+  o.items.clear();
+  return BuildDisplayDocument(o, kDefaultSecuredTextKey);
 }
 
 }  // namespace
@@ -58,7 +41,7 @@ int main(int argc, char** argv) {
   auto window = benchwin::StartUdpWindow(messages, port);
   if (!window) return 1;
   window->resize(1920, 1080);
-  window->Controller().Settings().TD_DataSecurityCode = "123-456";
+  window->Controller().Settings().TD_DataSecurityCode = benchsale::kAccessCode;
   window->Controller().Settings().SaleViewRich = true;
   std::vector<TReceivedPayload> decoded;
   for (int i = 0; i < samples + 20; ++i) decoded.push_back(DecodeReceivedPayload(SaleDocument(i)));
