@@ -133,6 +133,10 @@ bool Report(const std::string& name, const char* what, int rate, const std::vect
   benchwin::PrintBench((name + "_median").c_str(), Percentile(l, 0.5), "ms");
   benchwin::PrintBench((name + "_p99").c_str(), Percentile(l, 0.99), "ms");
   benchwin::PrintBench((name + "_max").c_str(), Percentile(l, 1.0), "ms");
+  // Payloads overtaken before their paint: the latencies above leave them out.
+  benchwin::PrintBench(
+      (name + "_painted").c_str(),
+      100.0 * static_cast<double>(l.size()) / static_cast<double>(l.size() + unseen), "%");
   return true;
 }
 

@@ -1,10 +1,12 @@
 // User-interface thread time to apply a 50-item data-mode document with the sale view on
 // (SaleView=rich), through the real window offscreen at 1920×1080: the access check, the
 // model (highlight, symbols) and the view's layout, then the same plus one full repaint.
-// Decoding happens before, as on a transport thread. Samples: argv[1] (default 500).
+// Decoding happens before, as on a transport thread. The apply's p99 also as the thread's CPU
+// time. Samples: argv[1] (default 500).
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,14 @@ std::string SaleDocument(int n) {
   return BuildDisplayDocument(o, kDefaultSecuredTextKey);
 }
 
+// The thread's own CPU time: on a shared machine the wall-clock tail is mostly time spent
+// waiting for a core.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,18 +55,21 @@ int main(int argc, char** argv) {
   window->Controller().Settings().SaleViewRich = true;
   std::vector<TReceivedPayload> decoded;
   for (int i = 0; i < samples + 20; ++i) decoded.push_back(DecodeReceivedPayload(SaleDocument(i)));
-  std::vector<double> apply, applyPaint;
+  std::vector<double> apply, applyPaint, applyCpu;
   QElapsedTimer t;
   for (int i = 0; i < samples + 20; ++i) {
+    const double cpu = ThreadCpuMs();
     t.start();
     window->Controller().ApplyReceived(decoded[static_cast<size_t>(i)]);
     const double a = t.nsecsElapsed() / 1e6;
+    const double aCpu = ThreadCpuMs() - cpu;
     if (window->SaleView()) window->SaleView()->repaint();
     const double ap = t.nsecsElapsed() / 1e6;
     QCoreApplication::processEvents();
     if (i >= 20) {  // the first ones warm caches and fonts
       apply.push_back(a);
       applyPaint.push_back(ap);
+      applyCpu.push_back(aCpu);
     }
   }
   if (!window->SaleView() || !window->SaleView()->isVisible()) {
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
   std::printf("apply a 50-item document with the sale view: %zu samples\n", apply.size());
   benchwin::PrintBench("sale_apply_median", Percentile(apply, 0.5), "ms");
   benchwin::PrintBench("sale_apply_p99", Percentile(apply, 0.99), "ms");
+  benchwin::PrintBench("sale_apply_cpu_p99", Percentile(applyCpu, 0.99), "ms");
   benchwin::PrintBench("sale_apply_paint_median", Percentile(applyPaint, 0.5), "ms");
   benchwin::PrintBench("sale_apply_paint_p99", Percentile(applyPaint, 0.99), "ms");
   window.reset();
