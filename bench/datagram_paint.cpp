@@ -3,8 +3,9 @@
 // 100 updates per second (the display band). Then a register's sale at 100 documents per second
 // in a 1920×1080 window, the same documents shown as item lines (SaleView=text) and as the sale
 // view (SaleView=rich) one after the other: a document counts as painted when the band and the
-// items area (item-lines label or sale view) have both painted it. A sender thread keeps the
-// rate; every payload carries its number, so each paint is matched with its send.
+// items area (item-lines label or sale view) have both painted it. A paint ends with its
+// window's paint pass (glow included). A sender thread keeps the rate; every payload carries
+// its number, so each paint is matched with its send.
 // Sample counts: argv[1..4] (defaults 20, 100, 1000 pole texts, 1000 documents per view).
 #include <algorithm>
 #include <atomic>
@@ -73,10 +74,25 @@ std::vector<double> Measure(TTavroDspFrm& window, uint16_t port, TPayloadKind ki
     if (n < 0 || n >= count || at[static_cast<size_t>(n)] != 0) return;  // the first paint counts
     at[static_cast<size_t>(n)] = end.time_since_epoch().count();
   };
+  // A widget's paint counts when its window's paint pass ends (the glow is drawn after it).
+  std::vector<int> bandPending, itemsPending;
+  benchwin::TSyncProbe sync(&window, [&](Clock::time_point end) {
+    for (int n : bandPending) note(bandNs, n, end);
+    for (int n : itemsPending) note(itemsNs, n, end);
+    bandPending.clear();
+    itemsPending.clear();
+  });
+  auto painted = [&](std::vector<int>& pending, std::vector<int64_t>& at, int n,
+                     Clock::time_point end) {
+    if (sync.Inside())
+      pending.push_back(n);
+    else
+      note(at, n, end);
+  };
   benchwin::TPaintProbe band(
       window.DisplayLabel(), [&](const QString& text, Clock::time_point end) {
         if (text.startsWith(prefix))
-          note(bandNs, text.mid(prefix.size()).section('\n', 0, 0).toInt(), end);
+          painted(bandPending, bandNs, text.mid(prefix.size()).section('\n', 0, 0).toInt(), end);
       });
   QWidget* itemsArea = nullptr;
   if (kind == pkSaleAsText) itemsArea = window.ItemsLabel();
@@ -84,7 +100,7 @@ std::vector<double> Measure(TTavroDspFrm& window, uint16_t port, TPayloadKind ki
   std::unique_ptr<benchwin::TPaintProbe> items;
   if (itemsArea)
     items = std::make_unique<benchwin::TPaintProbe>(itemsArea, [&](Clock::time_point end) {
-      note(itemsNs, ItemsAreaNumber(window, kind, itemsMarker), end);
+      painted(itemsPending, itemsNs, ItemsAreaNumber(window, kind, itemsMarker), end);
     });
   std::atomic<bool> sending{true};
   std::thread sender([&] {

@@ -99,6 +99,36 @@ class TPaintProbe : public QObject {
   bool fInside = false;
 };
 
+// Calls `synced(end)` after every paint pass of a window: its widgets painted, their graphics
+// effects (the glow's blur) drawn and the backing store flushed. A widget's own paint ends
+// before its effect is drawn, so a paint is only over at the end of the pass it ran in.
+class TSyncProbe : public QObject {
+ public:
+  TSyncProbe(QWidget* window, std::function<void(Clock::time_point end)> synced)
+      : fWindow(window), fSynced(std::move(synced)) {
+    fWindow->installEventFilter(this);
+  }
+  ~TSyncProbe() override {
+    if (fWindow) fWindow->removeEventFilter(this);
+  }
+  bool Inside() const { return fInside; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != fWindow.data() || event->type() != QEvent::UpdateRequest || fInside)
+      return false;
+    fInside = true;
+    static_cast<QObject*>(fWindow.data())->event(event);  // the window's paint pass, now
+    fInside = false;
+    fSynced(Clock::now());
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> fWindow;
+  std::function<void(Clock::time_point end)> fSynced;
+  bool fInside = false;
+};
+
 // Runs the event loop (sleeping between events, as the program does) until `done` or the
 // timeout; `done` is checked every 20 ms.
 inline bool RunLoopUntil(const std::function<bool()>& done, Clock::duration timeout) {
