@@ -1,15 +1,17 @@
 // User-interface thread time to apply a 50-item data-mode document with the sale view on
 // (SaleView=rich), through the real window offscreen at 1920×1080: the access check, the
 // model (highlight, symbols) and the view's layout, then the same plus one full repaint.
-// Decoding happens before, as on a transport thread. Samples: argv[1] (default 500).
+// Decoding happens before, as on a transport thread. The apply's p99 also as the thread's CPU
+// time. Samples: argv[1] (default 500).
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/received_payload.h"
-#include "document/tavro_display_xml.h"
+#include "sale_documents.h"
 #include "ui/sale/sale_view.h"
 #include "window_bench.h"
 
@@ -21,30 +23,21 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-// Sale number n: 50 items, the last one's amount changes with n (a register adding up).
+// Sale number n: 50 goods with a discount, subtotal, card payment and VAT in mode "data"; the
+// discount's name changes with n, so each document lights a changed row.
 std::string SaleDocument(int n) {
-  TDisplayDocumentContent c;
-  c.AccessCode = "123-456";
-  c.Mode = tddmDataMode;
-  c.DisplayLines = {"Celkem", std::to_string(n)};
-  TTavroDisplayXml doc;
-  FillDisplayDocument(doc, c);
-  std::string items = "<items type=\"display\">";
-  for (int i = 0; i < 50; ++i) {
-    const int count = i == 49 ? 1 + n % 7 : 1 + i % 3;
-    items += "<item type=\"plu\"><id>" + std::to_string(i) + "</id><name>Zboží číslo " +
-             std::to_string(i) + " s delším názvem</name><count>" + std::to_string(count) +
-             "</count><price>123.45</price><amount>" + std::to_string(count * 123.45) +
-             "</amount></item>";
-  }
-  items += "</items>";
-  doc.DspItemList.XmlLoader().SetXML(nullptr, items);
-  doc.DspBonOut.fPaySuma = 10000;
-  doc.DspBonOut.fOverPay = 123.5;
-  doc.DspBonOut.TaxValues = {21, 12};
-  doc.DspBonOut.outprice[0] = 5000;
-  doc.DspBonOut.outtax[0] = 1050;
-  return doc.WriteDocument();
+  TSendDocOptions o = benchsale::SaleOptions(50, std::to_string(n), "Celkem");
+  o.mode = TSendDocMode::sdmData;
+  o.items.clear();
+  return BuildDisplayDocument(o, kDefaultSecuredTextKey);
+}
+
+// The thread's own CPU time: on a shared machine the wall-clock tail is mostly time spent
+// waiting for a core.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -58,22 +51,25 @@ int main(int argc, char** argv) {
   auto window = benchwin::StartUdpWindow(messages, port);
   if (!window) return 1;
   window->resize(1920, 1080);
-  window->Controller().Settings().TD_DataSecurityCode = "123-456";
+  window->Controller().Settings().TD_DataSecurityCode = benchsale::kAccessCode;
   window->Controller().Settings().SaleViewRich = true;
   std::vector<TReceivedPayload> decoded;
   for (int i = 0; i < samples + 20; ++i) decoded.push_back(DecodeReceivedPayload(SaleDocument(i)));
-  std::vector<double> apply, applyPaint;
+  std::vector<double> apply, applyPaint, applyCpu;
   QElapsedTimer t;
   for (int i = 0; i < samples + 20; ++i) {
+    const double cpu = ThreadCpuMs();
     t.start();
     window->Controller().ApplyReceived(decoded[static_cast<size_t>(i)]);
     const double a = t.nsecsElapsed() / 1e6;
+    const double aCpu = ThreadCpuMs() - cpu;
     if (window->SaleView()) window->SaleView()->repaint();
     const double ap = t.nsecsElapsed() / 1e6;
     QCoreApplication::processEvents();
     if (i >= 20) {  // the first ones warm caches and fonts
       apply.push_back(a);
       applyPaint.push_back(ap);
+      applyCpu.push_back(aCpu);
     }
   }
   if (!window->SaleView() || !window->SaleView()->isVisible()) {
@@ -83,6 +79,7 @@ int main(int argc, char** argv) {
   std::printf("apply a 50-item document with the sale view: %zu samples\n", apply.size());
   benchwin::PrintBench("sale_apply_median", Percentile(apply, 0.5), "ms");
   benchwin::PrintBench("sale_apply_p99", Percentile(apply, 0.99), "ms");
+  benchwin::PrintBench("sale_apply_cpu_p99", Percentile(applyCpu, 0.99), "ms");
   benchwin::PrintBench("sale_apply_paint_median", Percentile(applyPaint, 0.5), "ms");
   benchwin::PrintBench("sale_apply_paint_p99", Percentile(applyPaint, 0.99), "ms");
   window.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the benchmarks that drive the real window (offscreen): a window with its UDP
-// server on a free loopback port, and a probe that notes when the display band's label has
-// finished painting and what it showed.
+// server on a free loopback port, and a probe that notes when a widget (the display band's
+// label, the items area) has finished painting.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -62,32 +62,69 @@ inline std::unique_ptr<TTavroDspFrm> StartUdpWindow(TMessageBoxService& messages
   return nullptr;
 }
 
-// Calls `painted(text, end of paint)` after every paint of the label: the label paints inside
-// the filter, so the time taken is the end of its paint (on the offscreen platform the
-// backing store is flushed right after).
+// Calls `painted(end of paint)` after every paint of the widget (or `painted(text, end)` for
+// a label, with the text it showed): the widget paints inside the filter, so the time taken is
+// the end of its paint (on the offscreen platform the backing store is flushed right after).
 class TPaintProbe : public QObject {
  public:
   using TPainted = std::function<void(const QString& text, Clock::time_point end)>;
-  TPaintProbe(QLabel* label, TPainted painted) : fLabel(label), fPainted(std::move(painted)) {
-    fLabel->installEventFilter(this);
+  using TWidgetPainted = std::function<void(Clock::time_point end)>;
+  TPaintProbe(QWidget* widget, TWidgetPainted painted)
+      : fWidget(widget), fPainted(std::move(painted)) {
+    fWidget->installEventFilter(this);
   }
-  // The label may already be gone with its window.
+  TPaintProbe(QLabel* label, TPainted painted)
+      : TPaintProbe(static_cast<QWidget*>(label),
+                    [label, painted = std::move(painted)](Clock::time_point end) {
+                      painted(label->text(), end);
+                    }) {}
+  // The widget may already be gone with its window.
   ~TPaintProbe() override {
-    if (fLabel) fLabel->removeEventFilter(this);
+    if (fWidget) fWidget->removeEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != fLabel.data() || event->type() != QEvent::Paint || fInside) return false;
+    if (watched != fWidget.data() || event->type() != QEvent::Paint || fInside) return false;
     fInside = true;
-    static_cast<QObject*>(fLabel.data())->event(event);  // the label's own paint, now
+    static_cast<QObject*>(fWidget.data())->event(event);  // the widget's own paint, now
     fInside = false;
-    fPainted(fLabel->text(), Clock::now());
+    fPainted(Clock::now());
     return true;
   }
 
  private:
-  QPointer<QLabel> fLabel;
-  TPainted fPainted;
+  QPointer<QWidget> fWidget;
+  TWidgetPainted fPainted;
+  bool fInside = false;
+};
+
+// Calls `synced(end)` after every paint pass of a window: its widgets painted, their graphics
+// effects (the glow's blur) drawn and the backing store flushed. A widget's own paint ends
+// before its effect is drawn, so a paint is only over at the end of the pass it ran in.
+class TSyncProbe : public QObject {
+ public:
+  TSyncProbe(QWidget* window, std::function<void(Clock::time_point end)> synced)
+      : fWindow(window), fSynced(std::move(synced)) {
+    fWindow->installEventFilter(this);
+  }
+  ~TSyncProbe() override {
+    if (fWindow) fWindow->removeEventFilter(this);
+  }
+  bool Inside() const { return fInside; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != fWindow.data() || event->type() != QEvent::UpdateRequest || fInside)
+      return false;
+    fInside = true;
+    static_cast<QObject*>(fWindow.data())->event(event);  // the window's paint pass, now
+    fInside = false;
+    fSynced(Clock::now());
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> fWindow;
+  std::function<void(Clock::time_point end)> fSynced;
   bool fInside = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -146,6 +147,59 @@ TEST(SaleView, PaymentPanelBesideTheTotals) {
     EXPECT_TRUE(view.Geometry().Panel.isNull());
     delete panel;
   }
+}
+
+QImage Shot(QWidget& w) {
+  return w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TDisplayColors GlowColors(TAlphaColor glow) {
+  TDisplayColors c;
+  c.ItemsFontGlowColor = glow;
+  return c;
+}
+
+// The total's glow is kept between paints: after each change the view must look exactly like
+// a view that never showed anything else.
+TEST(SaleView, TotalGlowFollowsEveryChange) {
+  auto other = std::make_shared<TSaleViewModel>(*SaleOf(15));
+  // As wide as the first total (digits share one width): only the text differs.
+  other->Total.replace(other->Total.find("987"), 3, "123");
+  struct TCase {
+    const char* what;
+    std::shared_ptr<const TSaleViewModel> model;
+    TAlphaColor glow;
+    QSize size;
+  } cases[] = {
+      {"another total", other, 0xFFFF0000, {800, 471}},
+      {"another glow colour", SaleOf(15), 0xFF00C000, {800, 471}},
+      {"another size (larger total font)", SaleOf(15), 0xFFFF0000, {1920, 951}},
+  };
+  for (const auto& c : cases) {
+    TSaleView shown;
+    shown.SetColors(GlowColors(0xFFFF0000));
+    shown.resize(800, 471);
+    shown.SetModel(SaleOf(15));
+    Shot(shown);  // paints, and keeps the glow of the first state
+    shown.SetColors(GlowColors(c.glow));
+    shown.resize(c.size);
+    shown.SetModel(c.model);
+    TSaleView fresh;
+    fresh.SetColors(GlowColors(c.glow));
+    fresh.resize(c.size);
+    fresh.SetModel(c.model);
+    EXPECT_TRUE(Shot(shown) == Shot(fresh)) << c.what;
+  }
+  // And there is a glow: without one the total's surroundings differ.
+  TSaleView plain, glowing;
+  plain.SetColors(GlowColors(0x00FF0000));
+  glowing.SetColors(GlowColors(0xFFFF0000));
+  for (TSaleView* v : {&plain, &glowing}) {
+    v->resize(800, 471);
+    v->SetModel(SaleOf(15));
+  }
+  const QRect total = glowing.Geometry().Texts[1].Box.adjusted(-4, -4, 4, 4);
+  EXPECT_FALSE(Shot(plain).copy(total) == Shot(glowing).copy(total));
 }
 
 TEST(SaleView, EveryPresetIsReadable) {

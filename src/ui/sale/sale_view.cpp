@@ -253,16 +253,47 @@ void TSaleView::paintEvent(QPaintEvent*) {
     p.setFont(t.Font);
     if (i == 1 && (fColors.Glow >> 24) != 0) {
       // The total glows like the item lines: a few soft copies under the text.
-      QColor glow = ToQColor(fColors.Glow);
-      glow.setAlpha(glow.alpha() / 3);
-      p.setPen(glow);
       const int d = std::max(1, t.Font.pixelSize() / 30);
-      for (int dx = -d; dx <= d; dx += d)
-        for (int dy = -d; dy <= d; dy += d)
-          if (dx || dy)
-            p.drawText(t.Box.translated(dx, dy), Qt::AlignRight | Qt::AlignVCenter, t.Text);
+      const QImage& glow = GlowImage(t, d);
+      p.drawImage(t.Box.topLeft() - QPoint(fGlow.Pad, fGlow.Pad), glow);
     }
     p.setPen(i < 2 || t.Font.pixelSize() > fGeo.VatFont.pixelSize() ? text : secondary);
     p.drawText(t.Box, (t.Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, t.Text);
   }
+}
+
+const QImage& TSaleView::GlowImage(const TTextBox& total, int offset) {
+  const qreal ratio = devicePixelRatioF();
+  if (fGlow.Text == total.Text && fGlow.Font == total.Font && fGlow.Size == total.Box.size() &&
+      fGlow.Color == fColors.Glow && fGlow.Ratio == ratio && !fGlow.Image.isNull())
+    return fGlow.Image;
+  // Room around the box for the copies' offsets and for glyphs reaching past their advance.
+  const int pad = offset + std::max(2, total.Font.pixelSize() / 8);
+  fGlow = {total.Text, total.Font, total.Box.size(), fColors.Glow, ratio, pad, {}};
+  const QSize padded = total.Box.size() + QSize(2 * pad, 2 * pad);
+  auto blank = [&] {
+    QImage image((QSizeF(padded) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+  };
+  // The text once, then its copies from that image: the same pixels as drawing the text at
+  // each offset, for one outline fill.
+  QImage text = blank();
+  {
+    QPainter tp(&text);
+    tp.setRenderHint(QPainter::TextAntialiasing);
+    QColor glow = ToQColor(fColors.Glow);
+    glow.setAlpha(glow.alpha() / 3);
+    tp.setPen(glow);
+    tp.setFont(total.Font);
+    tp.drawText(QRect(QPoint(pad, pad), total.Box.size()), Qt::AlignRight | Qt::AlignVCenter,
+                total.Text);
+  }
+  fGlow.Image = blank();
+  QPainter gp(&fGlow.Image);
+  for (int dx = -offset; dx <= offset; dx += offset)
+    for (int dy = -offset; dy <= offset; dy += offset)
+      if (dx || dy) gp.drawImage(QPoint(dx, dy), text);
+  return fGlow.Image;
 }

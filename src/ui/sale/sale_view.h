@@ -3,6 +3,7 @@
 // row kept in view, and the totals block (total to pay, payments, change, VAT) always inside.
 // Only lays out and paints the model's finished texts.
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -56,6 +57,20 @@ class TSaleView : public QWidget {
   void DoLayout();
   // False when the texts do not fit at this size (unless forced).
   bool LayoutWithBase(int base, bool force);
+
+  // The total's glow as one image, drawn again only when the text, font, size, colour or
+  // pixel ratio changes: text this large is filled from outlines, and eight copies per paint cost
+  // more than the rest of the view.
+  const QImage& GlowImage(const TTextBox& total, int offset);
+  struct TGlowCache {
+    QString Text;
+    QFont Font;
+    QSize Size;
+    TAlphaColor Color = 0;
+    qreal Ratio = 0;
+    int Pad = 0;  // the image's margin around the total's box
+    QImage Image;
+  } fGlow;
 
   std::shared_ptr<const TSaleViewModel> fModel;
   TSaleColors fColors;
