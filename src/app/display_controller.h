@@ -18,6 +18,7 @@
 #include "app/pole_inputs.h"
 #include "app/received_payload.h"
 #include "app/sale/sale_view_model.h"
+#include "app/shown_text.h"  // kMaxShownLineChars
 #include "app/text_fit.h"
 #include "infra/log_flood_limiter.h"
 
@@ -37,10 +38,6 @@ inline constexpr int kCornerButtonsShowMs = 5000;
 // monospaced characters legibly, and the fitting builds and measures a string of this
 // length: a sender's len="2147483647" must not cost gigabytes or freeze the window.
 inline constexpr int kMaxCharsPerLine = 400;
-// Longest line handed to the screen, in characters: far beyond what any band or panel shows
-// (the rest is clipped anyway), but a 30-MB line from a request body would keep the window
-// busy laying it out for seconds.
-inline constexpr size_t kMaxShownLineChars = 1000;
 // "Chybný bezp. kód" is shown at most this often: a flood of wrong codes (the sender of a
 // datagram is easy to forge) must not keep the band busy.
 inline constexpr int64_t kWrongCodeShowIntervalMs = 1000;
