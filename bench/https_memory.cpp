@@ -155,8 +155,8 @@ BENCHMARK(BM_DisplayMemoryUnderLargeBodies)
     ->Unit(benchmark::kSecond);
 
 // state.range(0) clients post one 32 MiB pole-text body each at the same time to a fresh
-// display (so its VmHWM is this load's): printable text without line breaks, which the plain
-// pole rules split into two halves of 16 MiB each.
+// display: printable text without line breaks, which the plain pole rules split into two
+// halves of 16 MiB each.
 void BM_DisplayMemoryPoleTextBodies(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   const fs::path dir = benchdisplay::MakeDisplayFolder("mempole");
@@ -185,8 +185,17 @@ void BM_DisplayMemoryPoleTextBodies(benchmark::State& state) {
       state.SkipWithError("display did not start");
       break;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double before = StatusMiB(pid, "VmRSS:");
+    // The web engine pages its library in for a few seconds after the start: wait until the
+    // resident size holds still (1 s within 1 MiB, 20 s at most), then restart the high-water
+    // mark there, so the peak is this load's.
+    double before = StatusMiB(pid, "VmRSS:");
+    for (int i = 0, steady = 0; i < 80 && steady < 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const double now = StatusMiB(pid, "VmRSS:");
+      steady = now - before < 1 && before - now < 1 ? steady + 1 : 0;
+      before = now;
+    }
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
     std::atomic<int> taken{0};
     const auto t0 = Clock::now();
     std::vector<std::thread> posters;
