@@ -2,7 +2,9 @@
 // loopback addresses) post a 32 MiB body each at the same time (retrying after 503 as Retry-After
 // asks, bounded), then one more 32 MiB body alone. Reported from /proc: the display's RSS before,
 // its peak (VmHWM) during the burst, its RSS after the burst and after the single body, how many
-// 503 answers the burst met and how long until all ten bodies were taken over. Loopback only.
+// 503 answers the burst met and how long until all ten bodies were taken over. Then one and two
+// 32 MiB bodies of pole text at once, which the display decodes and shows: its peak RSS above
+// idle, in MiB and as a multiple of the bodies' size. Loopback only.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -148,6 +150,81 @@ void BM_DisplayMemoryUnderLargeBodies(benchmark::State& state) {
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_DisplayMemoryUnderLargeBodies)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// state.range(0) clients post one 32 MiB pole-text body each at the same time to a fresh
+// display: printable text without line breaks, which the plain pole rules split into two
+// halves of 16 MiB each.
+void BM_DisplayMemoryPoleTextBodies(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  const fs::path dir = benchdisplay::MakeDisplayFolder("mempole");
+  const uint16_t port = FreeTcpPort();
+  std::ofstream(dir / "Settings" / "TavroDisplay.ini")
+      << "[Settings]\r\nServerMode=http\r\nServerPort=" << port
+      << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n";
+  benchhttps::WriteSecurityFile(dir / "Settings", tktEcP256);
+  const pid_t pid = benchdisplay::SpawnDisplay(dir, {"-discport=" + std::to_string(FreeTcpPort())});
+  if (pid < 0) {
+    state.SkipWithError("cannot start the display");
+    return;
+  }
+  const std::string token = MakeBearerToken(kCode);
+  const auto startEnd = Clock::now() + kStartTimeout;
+  bool ready = false;
+  while (!ready && Clock::now() < startEnd) {
+    ready = Post(port, token, "ready", nullptr) == 200;
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::string body(kBodySize, ' ');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('A' + i % 26);
+
+  for (auto _ : state) {
+    if (!ready) {
+      state.SkipWithError("display did not start");
+      break;
+    }
+    // The web engine pages its library in for a few seconds after the start: wait until the
+    // resident size holds still (1 s within 1 MiB, 20 s at most), then restart the high-water
+    // mark there, so the peak is this load's.
+    double before = StatusMiB(pid, "VmRSS:");
+    for (int i = 0, steady = 0; i < 80 && steady < 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const double now = StatusMiB(pid, "VmRSS:");
+      steady = now - before < 1 && before - now < 1 ? steady + 1 : 0;
+      before = now;
+    }
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+    std::atomic<int> taken{0};
+    const auto t0 = Clock::now();
+    std::vector<std::thread> posters;
+    for (int c = 0; c < clients; ++c)
+      posters.emplace_back([&, c] {
+        taken += Post(port, token, body, nullptr, "127.0.0." + std::to_string(2 + c)) == 200;
+      });
+    for (auto& t : posters) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double peak = StatusMiB(pid, "VmHWM:");
+    const double bodiesMiB = clients * static_cast<double>(kBodySize) / (1 << 20);
+    state.counters["rss_before_MiB"] = before;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["peak_growth_MiB"] = peak - before;
+    state.counters["growth_per_body_size"] = (peak - before) / bodiesMiB;
+    state.counters["bodies_taken"] = taken.load();
+    state.SetIterationTime(seconds);
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_DisplayMemoryPoleTextBodies)
+    ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

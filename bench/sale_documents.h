@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "infra/secured_text.h"
+#include "infra/secure/secured_text.h"
 #include "send_document.h"
 #include "send_options.h"
 

@@ -15,29 +15,6 @@ int64_t SystemClockMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-namespace {
-
-// Cuts every line (CR LF separated) to kMaxShownLineChars characters as a reader counts
-// them: an accent stays with its letter.
-std::string LimitLineLengths(std::string text) {
-  if (text.size() <= kMaxShownLineChars) return text;
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    out.append(line.substr(0, GraphemePrefixBytes(line, kMaxShownLineChars)));
-    if (end == text.size()) break;
-    out += "\r\n";
-    start = end + 2;
-  }
-  return out;
-}
-
-}  // namespace
-
 TDisplayController::TDisplayController(TDisplayView& view, TTextMeasurer& measurer,
                                        TMessageBoxService& messages, TDisplaySettings settings)
     : fView(view), fMeasurer(measurer), fMessages(messages), fSettings(std::move(settings)) {}
@@ -106,7 +83,7 @@ void TDisplayController::ShowDisplayText(std::string_view text) {
     fDisplayBrightness = 100;
     SetViewBrightness();
   }
-  fDisplayText = LimitLineLengths(NormalizeLineBreaks(CleanShownText(text)));
+  fDisplayText = ShownLines(text);
   if (fDeferView)
     fDisplayChanged = true;
   else
@@ -116,7 +93,7 @@ void TDisplayController::ShowDisplayText(std::string_view text) {
 }
 
 void TDisplayController::ShowItemsText(std::string_view text) {
-  fItemsText = LimitLineLengths(NormalizeLineBreaks(CleanShownText(text)));
+  fItemsText = ShownLines(text);
   if (fDeferView)
     fItemsChanged = true;
   else

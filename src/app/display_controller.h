@@ -15,6 +15,7 @@
 #include "app/media/media_page.h"
 #include "app/message_box.h"
 #include "app/pole/pole_inputs.h"
+#include "app/pole/shown_text.h"  // kMaxShownLineChars
 #include "app/pole/text_fit.h"
 #include "app/received_payload.h"
 #include "app/sale/sale_view_model.h"
@@ -37,10 +38,6 @@ inline constexpr int kCornerButtonsShowMs = 5000;
 // monospaced characters legibly, and the fitting builds and measures a string of this
 // length: a sender's len="2147483647" must not cost gigabytes or freeze the window.
 inline constexpr int kMaxCharsPerLine = 400;
-// Longest line handed to the screen, in characters: far beyond what any band or panel shows
-// (the rest is clipped anyway), but a 30-MB line from a request body would keep the window
-// busy laying it out for seconds.
-inline constexpr size_t kMaxShownLineChars = 1000;
 // "Chybný bezp. kód" is shown at most this often: a flood of wrong codes (the sender of a
 // datagram is easy to forge) must not keep the band busy.
 inline constexpr int64_t kWrongCodeShowIntervalMs = 1000;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/display_controller.h"
+#include "app/pole/shown_text.h"
 #include "infra/log/app_log.h"
 #include "infra/secure/secured_text.h"
 
@@ -48,7 +49,8 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
   if (!doc.SkipDisplay && doc.DisplayText.size() >= 2) {
     if (doc.DisplayTextLineLen > 0)
       SetDisplayCharsPerLine(ClampDocumentLineLength(doc.DisplayTextLineLen, "display"));
-    ShowDisplayText(doc.DisplayText[0] + "\r\n" + doc.DisplayText[1]);
+    // Each line cut first: a line of megabytes is never copied whole.
+    ShowDisplayText(ShownLines(doc.DisplayText[0]) + "\r\n" + ShownLines(doc.DisplayText[1]));
   }
   std::string items;
   if (doc.ItemLinesMode) {
@@ -58,7 +60,7 @@ void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
     size_t first = lines.size() > static_cast<size_t>(n) ? lines.size() - n : 0;
     for (size_t i = first; i < lines.size(); ++i) {
       if (i > first) items += "\r\n";
-      items += lines[i];
+      items += ShownLines(lines[i]);
     }
   }
   if (!doc.SkipItemLines) {

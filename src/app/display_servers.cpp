@@ -110,13 +110,14 @@ struct TDisplayServers::TImpl {
       done({false, nullptr});
       return;
     }
-    Sink.Submit(payload, true, [done = std::move(done)](TPayloadSink::TResult r) {
+    Sink.SubmitOwned(std::move(payload), true, [done = std::move(done)](TPayloadSink::TResult r) {
       done({r.Applied, r.Error});
     });
   }
 
-  // HTTPCServerClientRecSendData: on the network loop. The body is decoded here and freed
-  // when this returns; the answer follows once the display has taken the payload.
+  // HTTPCServerClientRecSendData: on the network loop. The body is decoded here and handed
+  // over (pole text keeps it as the raw payload, without a copy); the answer follows once the
+  // display has taken the payload.
   void HTTPCServerClientRecSendData(THttpRequest request, THttpAnswerFn answer) {
     switch (CheckHttpPayload(request.ContentLength, request.Header("Content-Type"))) {
       case THttpPayloadCheck::hpcEmpty204:
@@ -126,7 +127,7 @@ struct TDisplayServers::TImpl {
         break;
       case THttpPayloadCheck::hpcAccept:
         if (!request.Body || request.Body->empty()) break;
-        Sink.Submit(*request.Body, true, [answer](TPayloadSink::TResult r) {
+        Sink.SubmitOwned(std::move(*request.Body), true, [answer](TPayloadSink::TResult r) {
           if (!r.Applied && !r.Error) {
             answer(THttpAnswer());  // the servers stop: the connection closes unanswered
             return;

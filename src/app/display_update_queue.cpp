@@ -149,16 +149,23 @@ TDisplayUpdateQueue::~TDisplayUpdateQueue() {
   fShared->Flush = nullptr;
 }
 
-void TDisplayUpdateQueue::Submit(std::string_view payload, bool wait, TDone done) {
+bool TDisplayUpdateQueue::RefusedWhileAbandoned(TDone& done) {
   {
     std::unique_lock lock(fShared->M);
-    if (fShared->Abandoned) {  // spare the decoding
-      lock.unlock();
-      Finish(done, {});
-      return;
-    }
+    if (!fShared->Abandoned) return false;
   }
+  Finish(done, {});  // spares the decoding
+  return true;
+}
+
+void TDisplayUpdateQueue::Submit(std::string_view payload, bool wait, TDone done) {
+  if (RefusedWhileAbandoned(done)) return;
   SubmitDecoded(DecodeReceivedPayload(payload), wait, std::move(done));
+}
+
+void TDisplayUpdateQueue::SubmitOwned(std::string payload, bool wait, TDone done) {
+  if (RefusedWhileAbandoned(done)) return;
+  SubmitDecoded(DecodeOwnedPayload(std::move(payload)), wait, std::move(done));
 }
 
 void TDisplayUpdateQueue::SubmitDecoded(TReceivedPayload payload, bool wait, TDone done) {

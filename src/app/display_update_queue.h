@@ -33,6 +33,7 @@ class TDisplayUpdateQueue : public TPayloadSink {
 
   // Decodes in the calling thread, then queues (see TPayloadSink).
   void Submit(std::string_view payload, bool wait, TDone done) override;
+  void SubmitOwned(std::string payload, bool wait, TDone done) override;
   void SubmitDecoded(TReceivedPayload payload, bool wait, TDone done);
   // A job for the user-interface thread, run in turn with the payloads (see TUiJobSubmit);
   // an exception it raises is logged.
@@ -46,5 +47,8 @@ class TDisplayUpdateQueue : public TPayloadSink {
   struct TShared;
 
  private:
+  // Finishes `done` unapplied while the servers stop; false otherwise.
+  bool RefusedWhileAbandoned(TDone& done);
+
   std::shared_ptr<TShared> fShared;
 };

@@ -4,7 +4,9 @@
 // never blocks: the caller learns through `done` when to go on.
 #include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 class TPayloadSink {
  public:
@@ -20,6 +22,11 @@ class TPayloadSink {
   // otherwise once it is queued (at once while the queue has room, later when it is full,
   // so that a burst is slowed down, not dropped, and memory stays bounded).
   virtual void Submit(std::string_view payload, bool wait, TDone done) = 0;
+  // The same for a payload the caller hands over, so that it need not be copied (a request
+  // body of megabytes is held once); sinks that cannot use it take it as a view.
+  virtual void SubmitOwned(std::string payload, bool wait, TDone done) {
+    Submit(payload, wait, std::move(done));
+  }
   // A job for the user-interface thread, run in turn with the payloads; `done(ran)` follows
   // from any thread (see TUiJobSubmit). Dropped like a payload while abandoned.
   virtual void SubmitJob(std::function<void()> job, std::function<void(bool ran)> done) = 0;

@@ -2,6 +2,7 @@
 
 #include "app/pole/pole_text.h"
 #include "app/sale/sale_reader.h"
+#include "app/pole/shown_text.h"
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
 #include "infra/text/code_page.h"
@@ -61,17 +62,33 @@ bool DecodeDisplayDocument(std::string_view payload, TReceivedPayload& out) {
   return true;
 }
 
-TReceivedPayload DecodeReceivedPayload(std::string_view payload) {
-  TReceivedPayload out;
+namespace {
+
+// Everything but Raw; true when the payload is pole text (Raw is wanted then).
+bool DecodeWithoutRaw(std::string_view payload, TReceivedPayload& out) {
   if (payload.find("<tavrodisplay") != std::string_view::npos &&
       DecodeDisplayDocument(payload, out))
-    return out;
+    return false;
   out.Kind = TReceivedPayload::rpkPoleText;
   try {
-    out.PoleText = PoleTextDisplayText(DecodePoleText(payload));
+    // Only what the band can show is converted: a body of megabytes costs no copy here.
+    out.PoleText = PoleTextDisplayText(DecodePoleText(payload, kMaxShownLineChars));
   } catch (...) {
     out.Error = std::current_exception();  // raised where the plain rules are applied
   }
-  out.Raw = std::string(payload);
+  return true;
+}
+
+}  // namespace
+
+TReceivedPayload DecodeReceivedPayload(std::string_view payload) {
+  TReceivedPayload out;
+  if (DecodeWithoutRaw(payload, out)) out.Raw = std::string(payload);
+  return out;
+}
+
+TReceivedPayload DecodeOwnedPayload(std::string payload) {
+  TReceivedPayload out;
+  if (DecodeWithoutRaw(payload, out)) out.Raw = std::move(payload);
   return out;
 }

@@ -46,5 +46,8 @@ struct TReceivedPayload {
 
 // Decodes one payload; safe to call from any thread.
 TReceivedPayload DecodeReceivedPayload(std::string_view payload);
+// The same for a payload handed over: pole text keeps it as Raw without a copy (a request body
+// of megabytes is held once).
+TReceivedPayload DecodeOwnedPayload(std::string payload);
 // The document part of it: false when the text is not an XML document (pole text follows).
 bool DecodeDisplayDocument(std::string_view payload, TReceivedPayload& out);

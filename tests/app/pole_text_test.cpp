@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/pole/shown_text.h"
+
 namespace {
 
 struct TPoleCase {
@@ -33,6 +35,22 @@ TEST_P(PoleTextTable, GivesBothLines) {
   TPoleTextLines lines = DecodePoleText(c.Payload);
   EXPECT_EQ(lines.Line1, c.Line1);
   EXPECT_EQ(lines.Line2, c.Line2);
+}
+
+// A line as the screen shows it: cleaned and cut to `chars` characters.
+std::string ShownCut(const std::string& line, size_t chars) {
+  const std::string clean = CleanShownText(line);
+  return clean.substr(0, GraphemePrefixBytes(clean, chars));
+}
+
+// Bounded, the rules give the same lines, cleaned and cut as the screen would.
+TEST_P(PoleTextTable, BoundedGivesWhatTheScreenShows) {
+  const TPoleCase& c = GetParam();
+  for (size_t chars : {0, 1, 3, 1000}) {
+    TPoleTextLines lines = DecodePoleText(c.Payload, chars);
+    EXPECT_EQ(lines.Line1, ShownCut(c.Line1, chars)) << chars;
+    EXPECT_EQ(lines.Line2, ShownCut(c.Line2, chars)) << chars;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,6 +86,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Windows-1250 bytes are decoded: "Příliš" and a 24-character cut counts characters.
         TPoleCase{"Cp1250", ESC + "@P\xF8\xEDli\x9A", "P\xC5\x99\xC3\xADli\xC5\xA1", ""}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Long payloads (a request body may hold megabytes): each rule, with lines far past the cut,
+// runs of controls the screen drops longer than a conversion block, and Windows-1250 letters
+// across the block boundaries. Bounded gives the cut of the full lines.
+TEST(PoleText, BoundedLongLinesGiveTheCutOfTheFullLines) {
+  const std::string letters = [] {
+    std::string s;
+    for (int i = 0; i < 20000; ++i) s += (i % 3 == 0) ? '\xF8' : static_cast<char>('A' + i % 26);
+    return s;
+  }();
+  const std::string controls(10000, '\x01');
+  const struct {
+    const char* name;
+    std::string payload;
+  } cases[] = {
+      {"halves", letters + letters},
+      {"CR LF", letters + CR + LF + letters},
+      {"ESC @ without a break", ESC + "@" + letters},
+      {"VT fields", VT + controls + letters + VT + letters},
+      {"EOT", EOT + "abcd" + letters},
+      {"controls first, text behind them", "X" + LF + controls + "\x81\xAD" + letters},
+      {"only controls", "X" + LF + controls},
+  };
+  for (const auto& c : cases) {
+    const TPoleTextLines full = DecodePoleText(c.payload);
+    for (size_t chars : {size_t{5}, size_t{3000}, kMaxShownLineChars}) {
+      const TPoleTextLines cut = DecodePoleText(c.payload, chars);
+      EXPECT_EQ(cut.Line1, ShownCut(full.Line1, chars)) << c.name << ", " << chars;
+      EXPECT_EQ(cut.Line2, ShownCut(full.Line2, chars)) << c.name << ", " << chars;
+    }
+  }
+}
 
 TEST(PoleText, DisplayTextJoinsWithCrLf) {
   EXPECT_EQ(PoleTextDisplayText(DecodePoleText("KLMNOP")), "KLM\r\nNOP");

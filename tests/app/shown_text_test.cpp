@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/pole/text_fit.h"
+
 namespace {
 
 TEST(ShownText, CleansWhatWouldLieOrShowBoxes) {
@@ -45,6 +47,57 @@ TEST(ShownText, CutsByUserPerceivedCharacter) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.in.substr(0, GraphemePrefixBytes(c.in, c.chars)), c.want) << c.name;
+}
+
+// What the screen got before ShownLines did it in one pass: clean, make every break CR LF, cut
+// each line. ShownLines must give exactly this.
+std::string CleanNormaliseCut(std::string_view text, size_t chars) {
+  const std::string normal = NormalizeLineBreaks(CleanShownText(text));
+  std::string out;
+  for (size_t start = 0;;) {
+    size_t end = normal.find("\r\n", start);
+    if (end == std::string::npos) end = normal.size();
+    const std::string_view line(normal.data() + start, end - start);
+    out.append(line.substr(0, GraphemePrefixBytes(line, chars)));
+    if (end == normal.size()) return out;
+    out += "\r\n";
+    start = end + 2;
+  }
+}
+
+TEST(ShownText, ShownLinesCleansBreaksAndCutsInOnePass) {
+  const struct {
+    const char* name;
+    std::string in;
+  } cases[] = {
+      {"short lines", "AB\r\nCD"},
+      {"long lines", "ABCDEFG\r\nHIJKLMN\r\nOP"},
+      {"lone CR and LF, LF CR, CR CR LF", "ABCDE\rFGHIJ\nKL\n\rMN\r\r\nOPQRS"},
+      {"a dropped character between CR and LF", std::string("ABCDE\r\x01\u202E\nFGHIJ")},
+      {"breaks only", "\n\n\r\r\n\r"},
+      {"marks at the cut and after a break", "Abc\u0301\u0323de\r\n\u0301xyzw"},
+      {"joiner at a line end does not join across", "AB\u200D\r\n\U0001F4BBCDE"},
+      {"controls, bidi and noncharacters in a long line", std::string("\x02"
+                                                                      "A\u202EB\uFFFFC\tD\x7F"
+                                                                      "E\u00ADF")},
+      {"bytes that are no UTF-8",
+       "\xC3\x28\xFF\xFF"
+       "XYZ\r\nE"
+       "\xEF\xBF\xBD"
+       "Q"},
+      {"trailing break", "ABCDEFG\r\n"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases)
+    for (size_t chars : {0, 1, 3, 1000})
+      EXPECT_EQ(ShownLines(c.in, chars), CleanNormaliseCut(c.in, chars))
+          << c.name << ", " << chars << " characters";
+}
+
+TEST(ShownText, ShownLinesOfAHugeLineHoldOnlyTheCut) {
+  const std::string huge = std::string(8u << 20, 'x') + "\r\n" + std::string(8u << 20, 'y');
+  EXPECT_EQ(ShownLines(huge),
+            std::string(kMaxShownLineChars, 'x') + "\r\n" + std::string(kMaxShownLineChars, 'y'));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/pole/shown_text.h"
 #include "infra/text/code_page.h"
 
 namespace pole_text {
@@ -29,84 +30,123 @@ std::u16string AfterLast(std::u16string_view s, std::u16string_view sep) {
 
 namespace {
 
-using pole_text::AfterLast;
-using pole_text::Field;
+// The rules work on the received bytes: a Windows-1250 byte is one UTF-16 code unit, so byte
+// positions are the positions the rules count, and only the two lines that come out are
+// converted (a payload of megabytes is never converted or copied whole).
 
-bool Contains(std::u16string_view s, std::u16string_view x) {
-  return s.find(x) != std::u16string_view::npos;
+bool Contains(std::string_view s, std::string_view x) {
+  return s.find(x) != std::string_view::npos;
 }
 
-std::u16string Left(std::u16string_view s, size_t n) {
-  return std::u16string(s.substr(0, std::min(n, s.size())));
+std::string_view Field(std::string_view s, std::string_view sep, int k) {
+  size_t start = 0;
+  for (int i = 1; i < k; ++i) {
+    size_t pos = s.find(sep, start);
+    if (pos == std::string_view::npos) return {};
+    start = pos + sep.size();
+  }
+  size_t end = s.find(sep, start);
+  if (end == std::string_view::npos) end = s.size();
+  return s.substr(start, end - start);
 }
 
-std::u16string From(std::u16string_view s, size_t n) {  // n counted from 0
-  return n >= s.size() ? std::u16string() : std::u16string(s.substr(n));
+std::string_view AfterLast(std::string_view s, std::string_view sep) {
+  size_t pos = s.rfind(sep);
+  return pos == std::string_view::npos ? s : s.substr(pos + sep.size());
 }
 
-bool IsControl(char16_t c) {
-  return c <= 0x1F;
+std::string_view Left(std::string_view s, size_t n) {
+  return s.substr(0, std::min(n, s.size()));
 }
 
-std::u16string WithoutControls(std::u16string_view s) {
-  std::u16string out;
-  for (char16_t c : s)
-    if (!IsControl(c)) out += c;
-  return out;
+std::string_view From(std::string_view s, size_t n) {  // n counted from 0
+  return n >= s.size() ? std::string_view() : s.substr(n);
 }
 
-std::u16string WithoutLineBreaks(std::u16string_view s) {
-  std::u16string out;
-  for (char16_t c : s)
-    if (c != u'\r' && c != u'\n') out += c;
-  return out;
+bool IsControl(char c) {
+  return static_cast<unsigned char>(c) <= 0x1F;
 }
 
 constexpr size_t kPoleWidth = 24;
+constexpr size_t kUnbounded = std::string_view::npos;
+// Bytes converted at a time while a line is cut.
+constexpr size_t kLineBlock = 4096;
 
-}  // namespace
+// One line as UTF-8 without CR and LF (without any control when dropControls). Bounded
+// (maxChars set): cleaned for the screen and cut to maxChars characters, converting only as
+// much of the line as decides the cut.
+std::string LineText(std::string_view bytes, bool dropControls, size_t maxChars) {
+  std::string out;
+  std::string kept;
+  for (size_t pos = 0; pos < bytes.size(); pos += kLineBlock) {
+    kept.clear();
+    for (char c : bytes.substr(pos, kLineBlock))
+      if (dropControls ? !IsControl(c) : (c != '\r' && c != '\n')) kept += c;
+    if (maxChars == kUnbounded) {
+      out += Cp1250ToUtf8(kept);
+      continue;
+    }
+    out += CleanShownText(Cp1250ToUtf8(kept));
+    // Once a character begins past the cut, nothing later changes what is shown.
+    if (const size_t cut = GraphemePrefixBytes(out, maxChars); cut < out.size()) {
+      out.resize(cut);
+      return out;
+    }
+  }
+  return out;
+}
 
-TPoleTextLines DecodePoleText(std::string_view payload) {
-  std::u16string s = Utf8ToUtf16(Cp1250ToUtf8(payload));
-  std::u16string l1, l2;
-  if (Contains(s, u"\x1B@")) {
-    s = AfterLast(s, u"\x1B@");
-    if (Contains(s, u"\r\n")) {
-      l1 = Field(s, u"\r\n", 1);
-      l2 = Field(s, u"\r\n", 2);
+TPoleTextLines DecodeLines(std::string_view s, size_t maxChars) {
+  std::string_view l1, l2;
+  bool dropControls = false;
+  if (Contains(s, "\x1B@")) {
+    s = AfterLast(s, "\x1B@");
+    if (Contains(s, "\r\n")) {
+      l1 = Field(s, "\r\n", 1);
+      l2 = Field(s, "\r\n", 2);
     } else {
       l1 = Left(s, kPoleWidth);
       l2 = From(s, kPoleWidth);
     }
-  } else if (Contains(s, u"\x0B")) {
-    l1 = WithoutControls(Field(s, u"\x0B", 2));
-    l2 = WithoutControls(Field(s, u"\x0B", 3));
-  } else if (Contains(s, u"\x04")) {
-    s = From(AfterLast(s, u"\x04"), 4);
+  } else if (Contains(s, "\x0B")) {
+    l1 = Field(s, "\x0B", 2);
+    l2 = Field(s, "\x0B", 3);
+    dropControls = true;
+  } else if (Contains(s, "\x04")) {
+    s = From(AfterLast(s, "\x04"), 4);
     l1 = Left(s, kPoleWidth);
     l2 = From(s, kPoleWidth);
-  } else if (Contains(s, u"\r\r")) {
-    s = AfterLast(s, u"\r\r");
+  } else if (Contains(s, "\r\r")) {
+    s = AfterLast(s, "\r\r");
     l1 = Left(s, kPoleWidth);
     l2 = From(s, kPoleWidth);
-  } else if (Contains(s, u"\r\n")) {
-    l1 = Field(s, u"\r\n", 1);
-    l2 = Field(s, u"\r\n", 2);
-  } else if (Contains(s, u"\r")) {
-    l1 = Field(s, u"\r", 1);
-    l2 = Field(s, u"\r", 2);
-  } else if (Contains(s, u"\n")) {
-    l1 = Field(s, u"\n", 1);
-    l2 = Field(s, u"\n", 2);
+  } else if (Contains(s, "\r\n")) {
+    l1 = Field(s, "\r\n", 1);
+    l2 = Field(s, "\r\n", 2);
+  } else if (Contains(s, "\r")) {
+    l1 = Field(s, "\r", 1);
+    l2 = Field(s, "\r", 2);
+  } else if (Contains(s, "\n")) {
+    l1 = Field(s, "\n", 1);
+    l2 = Field(s, "\n", 2);
   } else {
-    size_t visible = 0;
-    for (char16_t c : s)
-      if (!IsControl(c)) ++visible;
-    size_t h = visible / 2;
+    const size_t visible = static_cast<size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return !IsControl(c); }));
+    const size_t h = visible / 2;
     l1 = Left(s, h);
     l2 = From(s, h);
   }
-  return {Utf16ToUtf8(WithoutLineBreaks(l1)), Utf16ToUtf8(WithoutLineBreaks(l2))};
+  return {LineText(l1, dropControls, maxChars), LineText(l2, dropControls, maxChars)};
+}
+
+}  // namespace
+
+TPoleTextLines DecodePoleText(std::string_view payload) {
+  return DecodeLines(payload, kUnbounded);
+}
+
+TPoleTextLines DecodePoleText(std::string_view payload, size_t maxLineChars) {
+  return DecodeLines(payload, maxLineChars);
 }
 
 std::string PoleTextDisplayText(const TPoleTextLines& lines) {

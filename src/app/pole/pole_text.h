@@ -1,6 +1,7 @@
 #pragma once
 // Plain pole-display text: the control sequences of common two-line customer pole displays
 // turned into the display band's two lines.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ struct TPoleTextLines {
 // CR LF, CR, LF, otherwise halves. Character positions count UTF-16 code units. CR and LF are
 // already removed from both lines.
 TPoleTextLines DecodePoleText(std::string_view payload);
+// The same, each line as the screen shows it (CleanShownText) and cut to maxLineChars
+// characters: what lies past the cut is never converted.
+TPoleTextLines DecodePoleText(std::string_view payload, size_t maxLineChars);
 
 // The band text for the decoded lines: line 1, CR LF, line 2.
 std::string PoleTextDisplayText(const TPoleTextLines& lines);

@@ -85,6 +85,54 @@ std::string CleanShownText(std::string_view utf8) {
   return out;
 }
 
+std::string ShownLines(std::string_view utf8, size_t maxLineChars) {
+  std::string out;
+  size_t chars = 0;       // user-perceived characters of the current line
+  bool lineStart = true;  // nothing of the current line kept yet
+  bool joined = false;    // the last code point was a zero-width joiner
+  bool afterCr = false;   // the last kept code point was a CR (a LF after it ends no line)
+  bool full = false;      // the current line has its maxLineChars; the rest is skipped
+  auto newLine = [&] {
+    out += "\r\n";
+    chars = 0;
+    lineStart = true;
+    joined = false;
+    full = false;
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const char32_t c = NextCodePoint(utf8, i);
+    if (Dropped(c)) continue;
+    if (c == U'\r') {
+      newLine();
+      afterCr = true;
+      continue;
+    }
+    if (c == U'\n') {
+      if (!afterCr) newLine();
+      afterCr = false;
+      continue;
+    }
+    afterCr = false;
+    if (full) continue;
+    const bool extends = !lineStart && (joined || ExtendsGrapheme(c));
+    if (!extends) {
+      if (chars == maxLineChars) {
+        full = true;
+        continue;
+      }
+      ++chars;
+    }
+    lineStart = false;
+    joined = c == 0x200D;
+    if (c == 0xFFFD && !(i - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD"))
+      AppendUtf8(out, c);
+    else
+      out.append(utf8, start, i - start);
+  }
+  return out;
+}
+
 bool ExtendsGrapheme(char32_t c) {
   return In(c, 0x0300, 0x036F) || In(c, 0x0483, 0x0489) || In(c, 0x0591, 0x05BD) || c == 0x05BF ||
          In(c, 0x05C1, 0x05C2) || In(c, 0x05C4, 0x05C5) || c == 0x05C7 || In(c, 0x0610, 0x061A) ||
