@@ -36,7 +36,8 @@ TWaylandIdleInhibit::TWaylandIdleInhibit(QWidget* window) : QObject(window), fWi
     fRegistry = wl_display_get_registry(fDisplayOnQueue);
     static const wl_registry_listener listener = {&OnGlobal, &OnGlobalRemove};
     if (fRegistry) wl_registry_add_listener(fRegistry, &listener, this);
-    if (wl_display_roundtrip_queue(fDisplay, fQueue) < 0) fManager = nullptr;
+    // A failed round trip means a broken connection: Qt ends the program on that itself.
+    wl_display_roundtrip_queue(fDisplay, fQueue);
   }
   if (!fManager) {
     AppLog(nullptr, 0,
