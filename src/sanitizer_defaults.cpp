@@ -13,5 +13,7 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:QScroller::grabGesture\n"
          "leak:libfontconfig.so\n"
          "leak:libQt6WebEngineCore.so\n"
-         "leak:libdbus-1.so\n";
+         "leak:libdbus-1.so\n"
+         // Qt's Wayland plugin leaves its connection's objects to the end of the process.
+         "leak:libwayland-client.so\n";
 }

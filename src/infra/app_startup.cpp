@@ -150,10 +150,7 @@ void AppShutdown() {
   if (AppLogExists()) AppLogSetInitialized(false);
   gStartupDone = false;
   try {
-    if (IsOwnTempDataDir()) {
-      std::error_code ec;
-      std::filesystem::remove_all(TempDataDir(), ec);
-    }
+    RemoveOwnTempDataDir();
     if (IsThereValue("closewait")) {
       int seconds = GetCmdValueI("closewait", 0);
       if (seconds > 0) {

@@ -1,12 +1,15 @@
 // Ending the display, as people and the system do it: on a virtual X server (Xvfb +
 // xdotool) "<<" asks "Ukončit displej?" over the window with No preselected, a question
 // nobody answers goes away as No, and "Ano" ends the display with the close logged; SIGHUP
-// ends it like SIGTERM (settings saved), SIGUSR1 is only logged.
+// ends it like SIGTERM (settings saved), SIGUSR1 is only logged. The window manager's close
+// (Alt+F4, the title bar) asks the same question.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -53,6 +56,37 @@ TGeometry Geometry(const TXvfb& x, const std::string& id) {
     if (key == "HEIGHT") g.H = v;
   }
   return g;
+}
+
+// Asks a window to close as a window manager does for Alt+F4 or its title bar's close: the
+// ICCCM WM_DELETE_WINDOW message (no window manager runs on the test's X server).
+bool SendWmDeleteWindow(const std::string& display, const std::string& windowId) {
+  xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
+  bool ok = !xcb_connection_has_error(conn);
+  auto atom = [conn](const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+  };
+  if (ok) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(std::stoul(windowId));
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    ok = event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+    if (ok) {
+      xcb_send_event(conn, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                     reinterpret_cast<const char*>(&event));
+      ok = xcb_flush(conn) > 0 && !xcb_connection_has_error(conn);
+    }
+  }
+  xcb_disconnect(conn);
+  return ok;
 }
 
 class CloseX11Test : public ::testing::Test {
@@ -144,6 +178,40 @@ TEST_F(CloseX11Test, CloseButtonAsksOverTheWindowAndOnlyAnoEndsTheDisplay) {
   const std::string log = proc.LogText();
   EXPECT_NE(log.find("Question \"Ukončit displej?\": Yes"), std::string::npos) << log;
   EXPECT_NE(log.find("Display closing, asked by the close button"), std::string::npos) << log;
+  EXPECT_NE(IniValue(proc.SettingsText(), "Settings", "DisplayHeight"), "<missing>");
+}
+
+// Alt+F4 or the title bar's close reach the program as WM_DELETE_WINDOW: they ask like "<<"
+// instead of ending the display at once.
+TEST_F(CloseX11Test, WindowManagerCloseAsksLikeTheCloseButton) {
+  ASSERT_TRUE(HaveTools()) << "Xvfb or xdotool missing: scripts/install-deps installs them";
+  TXvfb x;
+  ASSERT_FALSE(x.Display.empty()) << "Xvfb did not start";
+  ASSERT_NO_FATAL_FAILURE(StartDisplay(x));
+  const std::string mainWindow = DisplayWindows(x).at(0);
+
+  // "Ne" keeps the display.
+  ASSERT_TRUE(SendWmDeleteWindow(x.Display, mainWindow));
+  ASSERT_TRUE(WaitForWindows(x, 2)) << "no question over the window\n" << proc.LogText();
+  EXPECT_EQ(proc.CountInLog("Display closing"), 0u) << proc.LogText();
+  FocusQuestion(x, mainWindow);
+  x.Keys("alt+n");
+  EXPECT_TRUE(proc.WaitForLog("Question \"Ukončit displej?\": No\r\n", 3s)) << proc.LogText();
+  EXPECT_TRUE(WaitForWindows(x, 1));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(proc.Running());
+  EXPECT_EQ(proc.CountInLog("Display closing"), 0u) << proc.LogText();
+
+  // "Ano" ends it, saved, logged with who asked.
+  std::filesystem::remove(proc.SettingsFile());
+  ASSERT_TRUE(SendWmDeleteWindow(x.Display, mainWindow));
+  ASSERT_TRUE(WaitForWindows(x, 2)) << "no question over the window\n" << proc.LogText();
+  FocusQuestion(x, mainWindow);
+  x.Keys("alt+a");
+  EXPECT_EQ(proc.WaitExit(10s), 0) << proc.LogText();
+  const std::string log = proc.LogText();
+  EXPECT_NE(log.find("Question \"Ukončit displej?\": Yes"), std::string::npos) << log;
+  EXPECT_NE(log.find("Display closing, asked by the window manager"), std::string::npos) << log;
   EXPECT_NE(IniValue(proc.SettingsText(), "Settings", "DisplayHeight"), "<missing>");
 }
 

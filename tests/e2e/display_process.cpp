@@ -59,19 +59,29 @@ void TDisplayProcess::Start(const std::vector<std::string>& args) {
   for (auto& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  auto setByTest = [this](const std::string& v) {
+    const std::string name = v.substr(0, v.find('=') + 1);
+    for (const std::string& own : fEnvironment)
+      if (own.rfind(name, 0) == 0) return true;
+    return false;
+  };
   std::vector<std::string> envStore;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
     if (!fXDisplay.empty() && v.rfind("DISPLAY=", 0) == 0) continue;
+    if (setByTest(v)) continue;
     envStore.push_back(v);
   }
-  if (fXDisplay.empty()) {
+  if (setByTest("QT_QPA_PLATFORM=")) {
+    // the test's own platform follows
+  } else if (fXDisplay.empty()) {
     envStore.push_back("QT_QPA_PLATFORM=offscreen");
   } else {
     envStore.push_back("QT_QPA_PLATFORM=xcb");
     envStore.push_back("DISPLAY=" + fXDisplay);
   }
+  envStore.insert(envStore.end(), fEnvironment.begin(), fEnvironment.end());
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);

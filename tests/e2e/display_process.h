@@ -32,6 +32,9 @@ class TDisplayProcess {
 
   // Runs the program on this X display (for example ":92") instead of offscreen.
   void SetXDisplay(const std::string& display) { fXDisplay = display; }
+  // Variables ("NAME=value") set for the program over the test's own; a QT_QPA_PLATFORM
+  // among them replaces the offscreen platform (for example "wayland").
+  void SetEnvironment(const std::vector<std::string>& vars) { fEnvironment = vars; }
   void Start(const std::vector<std::string>& args);
   // Starts and waits (bounded) until the first server start put the start-up text back (it
   // is shown twice then) and the ports named by -port= and -discport= are bound by the
@@ -67,6 +70,7 @@ class TDisplayProcess {
   pid_t fPid = -1;
   unsigned long fOpenFileLimit = 0;
   std::string fXDisplay;
+  std::vector<std::string> fEnvironment;
 };
 
 using testsupport::FreeTcpPort;

@@ -418,9 +418,12 @@ TEST(DebianPackage, UnpacksWithTheProgramsAndDependencies) {
   EXPECT_EQ(out, std::string("TavroDisplay ") + kTavroVersion + "\n");
 
   const std::string depends = RunCommand("dpkg-deb -f '" + deb + "' Depends", &status);
-  for (const char* lib : {"libc6", "libssl3", "libpugixml1v5", "libqt6widgets6",
-                          "libqt6webenginewidgets6", "libqt6dbus6", "libqt6webenginecore6-bin"})
+  for (const char* lib :
+       {"libc6", "libssl3", "libpugixml1v5", "libqt6widgets6", "libqt6webenginewidgets6",
+        "libqt6dbus6", "libqt6webenginecore6-bin", "libwayland-client0"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
+  EXPECT_NE(RunCommand("dpkg-deb -f '" + deb + "' Recommends", &status).find("qt6-wayland"),
+            std::string::npos);
   EXPECT_EQ(RunCommand("dpkg-deb -f '" + deb + "' Version", &status),
             std::string(kTavroVersion) + "\n");
   fs::remove_all(dir);

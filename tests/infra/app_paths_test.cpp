@@ -174,14 +174,14 @@ TEST_F(AppPathsTest, ForceDir) {
 
 TEST_F(AppPathsTest, TempDataDirFirstCandidatePassesAndIsOwn) {
   EXPECT_TRUE(SetupTempDataDir(false));
-  EXPECT_EQ(TempDataDir(), fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay/");
+  EXPECT_EQ(TempDataDir(), fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay/" + SettingsTempKey() + "/");
   EXPECT_TRUE(fs::is_directory(TempDataDir()));
   EXPECT_TRUE(fs::is_empty(TempDataDir()));  // the test file is gone
   EXPECT_TRUE(IsOwnTempDataDir());
 }
 
 TEST_F(AppPathsTest, TempDataDirTestFileNameDodgesExistingFiles) {
-  const std::string dir = fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay/";
+  const std::string dir = fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay/" + SettingsTempKey() + "/";
   fs::create_directories(dir);
   WriteBytes(dir + "tmp.tmp", "mine");
   WriteBytes(dir + "tmp.001.tmp", "mine too");
@@ -237,19 +237,22 @@ TEST_F(AppPathsTest, TempDataDirFailureLogging) {
     // result only.
     TCapturedAppLog log;
     EXPECT_TRUE(SetupTempDataDir(false));
-    EXPECT_EQ(TempDataDir(), sys + "Temp_RQ/TavroDisplay.dir/");
+    EXPECT_EQ(TempDataDir(), sys + "Temp_RQ/TavroDisplay.dir/" + SettingsTempKey() + "/");
     EXPECT_EQ(log.Count("Temp_RQ/TavroDisplay/"), 0) << log.All();
     EXPECT_EQ(log.Count("Nelze"), 0) << log.All();
-    EXPECT_EQ(log.Count("1 \"" + sys + "Temp_RQ/TavroDisplay.dir/\""), 1) << log.All();
+    EXPECT_EQ(log.Count("1 \"" + sys + "Temp_RQ/TavroDisplay.dir/" + SettingsTempKey() + "/\""), 1)
+        << log.All();
   }
   {
     TCapturedAppLog log;
     EXPECT_TRUE(SetupTempDataDir(true));
-    EXPECT_EQ(log.Count("CreateDirIfNotExists: Direcory: \"" + sys +
-                        "Temp_RQ/TavroDisplay/\" cannot create!"),
+    EXPECT_EQ(log.Count("CreateDirIfNotExists: Direcory: \"" + sys + "Temp_RQ/TavroDisplay/" +
+                        SettingsTempKey() + "/\" cannot create!"),
               1)
         << log.All();
-    EXPECT_EQ(log.Count("Nelze zapisovat do " + sys + "Temp_RQ/TavroDisplay/"), 1) << log.All();
+    EXPECT_EQ(log.Count("Nelze zapisovat do " + sys + "Temp_RQ/TavroDisplay/" + SettingsTempKey()),
+              1)
+        << log.All();
     EXPECT_EQ(log.Count("Nelze (2)"), 0) << log.All();
   }
 }
@@ -264,21 +267,83 @@ TEST_F(AppPathsTest, TempDataDirWhenNothingIsWritable) {
 }
 
 TEST_F(AppPathsTest, IsOwnTempDataDirPatterns) {
+  const std::string key = SettingsTempKey();
   const struct {
-    const char* Dir;
+    std::string Dir;
     bool Own;
   } cases[] = {
-      {"/tmp/Temp_RQ/TavroDisplay/", true},
-      {"/tmp/Temp_RQ/TavroDisplay.dir/", true},
-      {"/tmp/Temp_RQ/Other/", false},
-      {"/tmp/Temp_RQ/TavroDisplayX/", false},
+      {"/tmp/Temp_RQ/TavroDisplay/" + key + "/", true},
+      {"/tmp/Temp_RQ/TavroDisplay.dir/" + key + "/", true},
+      // The shared parent holds every settings folder's copy: never deleted whole.
+      {"/tmp/Temp_RQ/TavroDisplay/", false},
+      {"/tmp/Temp_RQ/TavroDisplay.dir/", false},
+      {"/tmp/Temp_RQ/TavroDisplay/0000abcd/", key == "0000abcd"},  // another settings folder's
+      {"/tmp/Temp_RQ/Other/" + key + "/", false},
+      {"/tmp/Temp_RQ/TavroDisplayX/" + key + "/", false},
       {"/tmp/", false},
-      {"Temp_RQ/TavroDisplay/", false},  // found, but not after the third character
+      {"Temp_RQ/TavroDisplay/" + key + "/", false},  // not below any folder
   };
   for (const auto& c : cases) {
     SetTempDataDir(c.Dir);
     EXPECT_EQ(IsOwnTempDataDir(), c.Own) << c.Dir;
   }
+}
+
+// Two copies run from different settings folders (portable copies, other ports): each gets its
+// own temporary folder, and the first to exit leaves the other's files alone.
+TEST_F(AppPathsTest, SettingsFoldersGetTheirOwnTempDataDirs) {
+  TDefFileLocations loc;
+  loc.InitType(dflAppSub);
+  InitAppDirs(loc);
+  EXPECT_TRUE(SetupTempDataDir(false));
+  const std::string first = TempDataDir();
+  const std::string firstKey = SettingsTempKey();
+  EXPECT_EQ(firstKey.size(), 8u);
+  EXPECT_EQ(SettingsTempKey(), firstKey);  // stable: a restart finds its leftovers
+
+  const std::string secondApp = fTmp.Dir() + "app2/";
+  fs::create_directories(secondApp);
+  SetAppExePathForTests(secondApp + "TavroDisplay.exe");
+  InitAppDirs(loc);
+  EXPECT_TRUE(SetupTempDataDir(false));
+  const std::string second = TempDataDir();
+  EXPECT_NE(SettingsTempKey(), firstKey);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fs::path(first).parent_path().parent_path(),
+            fs::path(second).parent_path().parent_path());  // both below Temp_RQ/TavroDisplay
+  WriteBytes(second + "work.tmp", "second's");
+
+  // The first copy exits.
+  SetAppExePathForTests(fApp + "TavroDisplay.exe");
+  InitAppDirs(loc);
+  SetTempDataDir(first);
+  WriteBytes(first + "work.tmp", "first's");
+  RemoveOwnTempDataDir();
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(ReadBytes(second + "work.tmp"), "second's");
+
+  // The second exits last and takes the shared parent with it.
+  SetAppExePathForTests(secondApp + "TavroDisplay.exe");
+  InitAppDirs(loc);
+  SetTempDataDir(second);
+  RemoveOwnTempDataDir();
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(fTmp.Dir() + "systmp/Temp_RQ/TavroDisplay"));
+  EXPECT_TRUE(fs::exists(fTmp.Dir() + "systmp/Temp_RQ"));
+}
+
+// The same folder reached through a symbolic link is the same settings folder.
+TEST_F(AppPathsTest, SettingsTempKeyFollowsLinks) {
+  TDefFileLocations loc;
+  loc.InitType(dflAppSub);
+  InitAppDirs(loc);
+  fs::create_directories(fApp + "Settings");
+  const std::string key = SettingsTempKey();
+  fs::create_directory_symlink(fTmp.Dir() + "app", fTmp.Dir() + "link");
+  SetAppExePathForTests(fTmp.Dir() + "link/TavroDisplay.exe");
+  InitAppDirs(loc);
+  EXPECT_EQ(SettingsDir(), fTmp.Dir() + "link/Settings/");
+  EXPECT_EQ(SettingsTempKey(), key);
 }
 
 }  // namespace

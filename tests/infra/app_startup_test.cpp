@@ -59,7 +59,7 @@ TEST_F(AppStartupTest, StartupSetsFoldersTablesAndLog) {
   EXPECT_TRUE(AppStartupDone());
   EXPECT_EQ(SettingsDir(), fDir.Str() + "app/Settings/");
   EXPECT_EQ(LocalDataDir(), fDir.Str() + "app/LocalData/");
-  EXPECT_EQ(TempDataDir(), fDir.Str() + "systemp/Temp_RQ/TavroDisplay/");
+  EXPECT_EQ(TempDataDir(), fDir.Str() + "systemp/Temp_RQ/TavroDisplay/" + SettingsTempKey() + "/");
   EXPECT_TRUE(IsOwnTempDataDir());
   EXPECT_TRUE(fs::exists(TempDataDir()));
   EXPECT_EQ(ErrorTextFor(105, ""), "Chyba IO u souboru ");

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -409,25 +411,48 @@ std::string FreshTempFolder() {
 
 }  // namespace
 
+std::string SettingsTempKey() {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(SettingsDir(), ec), ec);
+  if (ec) p = fs::path(SettingsDir());
+  std::string text = p.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // FNV-1a, 64 bits folded to 32: stable across runs and builds, unlike std::hash.
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  char key[9];
+  std::snprintf(key, sizeof key, "%08x", static_cast<unsigned>((h >> 32) ^ (h & 0xffffffffULL)));
+  return key;
+}
+
 bool SetupTempDataDir(bool logFailures) {
   std::string base = SystemTempDir();
   if (fs::path(base).relative_path().empty()) base = AppDir() + "Temp/";  // a bare root
   base = ExpandAppPath(base);
   const std::string exeBase = AppExeBaseName();
+  const std::string key = SettingsTempKey();
 
   struct TCandidate {
     int Number;
-    std::string (*Make)(const std::string& base, const std::string& exeBase);
+    std::string (*Make)(const std::string& base, const std::string& exeBase,
+                        const std::string& key);
   };
   const TCandidate candidates[] = {
-      {1, [](const std::string& b, const std::string& e) { return b + "Temp_RQ/" + e + "/"; }},
-      {2, [](const std::string& b, const std::string& e) { return b + "Temp_RQ/" + e + ".dir/"; }},
-      {3, [](const std::string&, const std::string&) { return FreshTempFolder(); }},
-      {4, [](const std::string&, const std::string&) { return SystemTempDir(); }},
+      {1, [](const std::string& b, const std::string& e,
+             const std::string& k) { return b + "Temp_RQ/" + e + "/" + k + "/"; }},
+      {2, [](const std::string& b, const std::string& e,
+             const std::string& k) { return b + "Temp_RQ/" + e + ".dir/" + k + "/"; }},
+      {3, [](const std::string&, const std::string&,
+             const std::string&) { return FreshTempFolder(); }},
+      {4,
+       [](const std::string&, const std::string&, const std::string&) { return SystemTempDir(); }},
   };
   bool ok = false;
   for (const TCandidate& c : candidates) {
-    const std::string folder = ExpandAppPath(c.Make(base, exeBase));
+    const std::string folder = ExpandAppPath(c.Make(base, exeBase, key));
     SetTempDataDir(folder);
     ok = TestTempFolder(folder, c.Number > 1 || logFailures);
     if (ok) break;
@@ -447,11 +472,24 @@ bool SetupTempDataDir(bool logFailures) {
 bool IsOwnTempDataDir() {
   const std::string dir = TempDataDir();
   const std::string exeBase = AppExeBaseName();
-  for (const std::string& needle : {"Temp_RQ/" + exeBase + "/", "Temp_RQ/" + exeBase + ".dir/"}) {
-    const size_t pos = dir.find(needle);
-    if (pos != std::string::npos && pos >= 3) return true;
+  const std::string key = SettingsTempKey();
+  // Only the folder of this settings folder: a bare Temp_RQ/<base name>/ holds other copies'.
+  for (const std::string& tail :
+       {"Temp_RQ/" + exeBase + "/" + key + "/", "Temp_RQ/" + exeBase + ".dir/" + key + "/"}) {
+    if (dir.size() >= tail.size() + 3 &&
+        dir.compare(dir.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
   }
   return false;
+}
+
+void RemoveOwnTempDataDir() {
+  if (!IsOwnTempDataDir()) return;
+  std::error_code ec;
+  const fs::path own = fs::path(TempDataDir()).parent_path();  // drops the trailing separator
+  fs::remove_all(own, ec);
+  // Removes the parent only when empty (rmdir): another copy's folder keeps it.
+  fs::remove(own.parent_path(), ec);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -112,13 +112,20 @@ bool ForceDir(const std::string& folder, bool raiseOnError);
 // record. Creates no folder.
 void InitAppDirs(const TDefFileLocations& locations, bool lib64Layout = false);
 
-// Chooses the private temporary folder: base/Temp_RQ/<base name>/, then .../<base name>.dir/,
-// then a fresh "tmp..." folder in the system temporary folder, then that folder itself; the
-// first that passes a create/write/read-back test is kept. Returns whether the last tried
-// passed (TempDataDir stays the last tried).
+// Chooses the private temporary folder: base/Temp_RQ/<base name>/<key>/, then
+// .../<base name>.dir/<key>/ (key: SettingsTempKey), then a fresh "tmp..." folder in the system
+// temporary folder, then that folder itself; the first that passes a create/write/read-back
+// test is kept. Returns whether the last tried passed (TempDataDir stays the last tried).
 bool SetupTempDataDir(bool logFailures);
-// True when TempDataDir is one of the program's own Temp_RQ folders (deleted at shutdown).
+// True when TempDataDir is one of the program's own Temp_RQ folders for the current settings
+// folder (deleted at shutdown).
 bool IsOwnTempDataDir();
+// Deletes the own temporary folder (IsOwnTempDataDir) and its Temp_RQ/<base name> parent when
+// no other settings folder's copy has one there. Nothing else is touched.
+void RemoveOwnTempDataDir();
+// Eight hex digits naming the settings folder (by its real path): copies run from different
+// settings folders get different temporary folders, so the first to exit keeps the others'.
+std::string SettingsTempKey();
 
 // The system's temporary folder (TMPDIR, else /tmp), absolute, trailing separator.
 std::string SystemTempDir();

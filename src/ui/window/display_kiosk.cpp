@@ -8,6 +8,7 @@
 #include "ui/window/cursor_hider.h"
 #include "ui/window/screen_placement.h"
 #include "ui/window/screen_saver_inhibit.h"
+#include "ui/window/wayland_idle_inhibit.h"
 #include "ui/window/x_screen_saver_suspend.h"
 
 TDisplayKiosk::TDisplayKiosk(QWidget* window, IFormPlacement* placement,
@@ -34,6 +35,8 @@ TDisplayKiosk::TDisplayKiosk(QWidget* window, IFormPlacement* placement,
       fXSaver = std::make_unique<TXScreenSaverSuspend>();
       AppLog(nullptr, 0, fXSaver->Description());
     }
+    // A compositor's idle timer blanks and locks without asking the desktop's service.
+    if (TWaylandIdleInhibit::IsWaylandPlatform()) fWaylandIdle = new TWaylandIdleInhibit(window);
   }
   fCursorHider = new TCursorHider(window);
 }
@@ -41,11 +44,16 @@ TDisplayKiosk::TDisplayKiosk(QWidget* window, IFormPlacement* placement,
 TDisplayKiosk::~TDisplayKiosk() {
   fInhibit.reset();
   fXSaver.reset();
+  delete fWaylandIdle.data();  // while the Wayland connection is still up
   delete fCursorHider.data();  // shows the cursor again before the window goes
 }
 
 TScreenPlacement* TDisplayKiosk::Placement() const {
   return fPlacement.data();
+}
+
+TWaylandIdleInhibit* TDisplayKiosk::WaylandIdle() const {
+  return fWaylandIdle.data();
 }
 
 TCursorHider* TDisplayKiosk::CursorHider() const {

@@ -12,6 +12,7 @@ class QWidget;
 class TCursorHider;
 class TScreenPlacement;
 class TScreenSaverInhibit;
+class TWaylandIdleInhibit;
 class TXScreenSaverSuspend;
 
 class TDisplayKiosk {
@@ -26,6 +27,7 @@ class TDisplayKiosk {
   TCursorHider* CursorHider() const;
   TScreenSaverInhibit* Inhibit() const { return fInhibit.get(); }
   TXScreenSaverSuspend* XSaver() const { return fXSaver.get(); }
+  TWaylandIdleInhibit* WaylandIdle() const;  // null off Wayland or with KeepScreenOn=0
 
  private:
   // Both are children of the window.
@@ -33,4 +35,5 @@ class TDisplayKiosk {
   QPointer<TCursorHider> fCursorHider;
   std::unique_ptr<TScreenSaverInhibit> fInhibit;
   std::unique_ptr<TXScreenSaverSuspend> fXSaver;
+  QPointer<TWaylandIdleInhibit> fWaylandIdle;  // a child of the window
 };

@@ -438,11 +438,17 @@ void TTavroDspFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void TTavroDspFrm::closeEvent(QCloseEvent* event) {
+  if (!fDestroyed && fCloseReason.empty() && event->spontaneous()) {
+    // The window manager's close (Alt+F4, the title bar) is a person at the screen, like "<<":
+    // ask. Signals and the session end come through CloseFor and close at once.
+    event->ignore();
+    AskToClose("the window manager");
+    return;
+  }
   if (!fDestroyed) {
-    // A close nobody here asked for comes from the window manager (a title-bar button).
     AppLog(nullptr, 0,
            "Display closing, asked by " +
-               (fCloseReason.empty() ? std::string("the window manager") : fCloseReason));
+               (fCloseReason.empty() ? std::string("the program") : fCloseReason));
   }
   FormDestroy();
   QWidget::closeEvent(event);

@@ -94,8 +94,9 @@ class TTavroDspFrm : public QWidget, public TDisplayView, public TSettingsHost {
   // Ends the display at once (signals, the end of the session): saved as at every close, and
   // logged with `who` asked for it.
   void CloseFor(const std::string& who);
-  // Ends it from the screen ("<<", the design menu): asks kCloseQuestion first; Yes closes
-  // (logged with `who`), No or no answer in the unattended time keeps the display.
+  // Ends it from the screen ("<<", the design menu, the window manager's close): asks
+  // kCloseQuestion first; Yes closes (logged with `who`), No or no answer in the unattended
+  // time keeps the display.
   void AskToClose(const std::string& who) override;
   // Settings page, design mode and window handling (tavro_dsp_frm_design.cpp).
   void ShowSettingsPage(bool open) override;
