@@ -1,8 +1,8 @@
 #include "app/received_payload.h"
 
 #include "app/pole/pole_text.h"
-#include "app/sale/sale_reader.h"
 #include "app/pole/shown_text.h"
+#include "app/sale/sale_reader.h"
 #include "document/tavro_display_xml.h"
 #include "document/xml_parse.h"
 #include "infra/text/code_page.h"
