@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display_process.h"
+#include "https_display_setup.h"
 #include "infra/secure/secured_text.h"
 #include "net/http_test_support.h"
 #include "net/tls/security_file.h"
@@ -41,13 +42,7 @@ class HttpsDisplay {
  public:
   bool Start(const std::string& extraSettings = {}) {
     fPort = display_e2e::FreeTcpPort();
-    std::ofstream(fProc.SettingsFile()) << "[Settings]\r\nServerMode=http\r\nServerPort=" << fPort
-                                        << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n"
-                                        << extraSettings << "\r\n[General]\r\nLogToFileLevel=9\r\n";
-    std::string xml;
-    const auto& pair = httptest::ServerPair();
-    TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-    std::ofstream(fProc.SettingsDir() / std::string(kSecurityFileName)) << xml;
+    display_e2e::WriteHttpsDisplaySettings(fProc, fPort, kCode, extraSettings);
     fProc.Start({"-discport=" + std::to_string(display_e2e::FreeUdpPort())});
     // Ready once GET / with the right token from the register's address answers 200; that
     // also makes 127.0.0.1 a known register.
@@ -189,11 +184,7 @@ TEST(AttackLimitsE2E, TextFloodKeepsTheLogSmallAndItsLastTextLogged) {
 
 // Resident memory of a process in KiB (0 when gone).
 long RssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
+  return display_e2e::ProcStatusKib(pid, "VmRSS:");
 }
 
 // Four senders push 1-MiB writes without a pause over TCP for four seconds (at most 256 MiB

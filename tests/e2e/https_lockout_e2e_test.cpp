@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "display_process.h"
+#include "https_display_setup.h"
 #include "infra/secure/secured_text.h"
 #include "net/http_test_support.h"
 #include "net/tls/security_file.h"
@@ -29,14 +30,7 @@ class HttpsLockoutE2E : public ::testing::Test {
     if (!fs::exists(kBuildDir + "/TavroDisplay") || !fs::exists(kBuildDir + "/tavro-send"))
       GTEST_SKIP() << "build/TavroDisplay or tavro-send missing";
     fPort = display_e2e::FreeTcpPort();
-    std::ofstream(fProc.SettingsFile())
-        << "[Settings]\r\nServerMode=http\r\nServerPort=" << fPort
-        << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n\r\n[General]\r\n"
-        << "LogToFileLevel=9\r\n";
-    std::string xml;
-    const auto& pair = httptest::ServerPair();
-    TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-    std::ofstream(fProc.SettingsDir() / std::string(kSecurityFileName)) << xml;
+    display_e2e::WriteHttpsDisplaySettings(fProc, fPort, kCode);
     fProc.Start({"-discport=" + std::to_string(display_e2e::FreeUdpPort())});
     ASSERT_TRUE(WaitReady()) << fProc.LogText();
   }

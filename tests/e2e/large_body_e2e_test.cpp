@@ -15,6 +15,7 @@
 
 #include "app/pole/shown_text.h"
 #include "display_process.h"
+#include "https_display_setup.h"
 #include "infra/secure/secured_text.h"
 #include "net/http_test_support.h"
 #include "net/tls/security_file.h"
@@ -31,23 +32,16 @@ const std::string kBuildDir = TAVRO_BUILD_DIR;
 const std::string kCode = "123-456";
 constexpr size_t kBodySize = 32u << 20;
 
-// A memory figure of /proc/<pid>/status in KiB (0 when gone).
-long StatusKib(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-  return 0;
-}
+using display_e2e::ProcStatusKib;
 
 // Resident memory once start-up work has settled (the web engine pages its library in a few
 // seconds after the start): four readings 250 ms apart within 1 MiB, or what it is after 20 s.
 long SettledRssKib(pid_t pid) {
-  long last = StatusKib(pid, "VmRSS:");
+  long last = ProcStatusKib(pid, "VmRSS:");
   int steady = 0;
   for (int i = 0; i < 80 && steady < 4; ++i) {
     std::this_thread::sleep_for(250ms);
-    const long now = StatusKib(pid, "VmRSS:");
+    const long now = ProcStatusKib(pid, "VmRSS:");
     steady = std::abs(now - last) < 1024 ? steady + 1 : 0;
     last = now;
   }
@@ -65,13 +59,7 @@ TEST(LargeBodyE2E, PoleTextBodyOf32MiBCostsAboutItsSize) {
   if (!fs::exists(kBuildDir + "/TavroDisplay")) GTEST_SKIP() << "build/TavroDisplay missing";
   display_e2e::TDisplayProcess proc;
   const uint16_t port = display_e2e::FreeTcpPort();
-  std::ofstream(proc.SettingsFile()) << "[Settings]\r\nServerMode=http\r\nServerPort=" << port
-                                     << "\r\nSecuredHash=" << SecuredTextEncode(kCode)
-                                     << "\r\n\r\n[General]\r\nLogToFileLevel=9\r\n";
-  std::string xml;
-  const auto& pair = httptest::ServerPair();
-  TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-  std::ofstream(proc.SettingsDir() / std::string(kSecurityFileName)) << xml;
+  display_e2e::WriteHttpsDisplaySettings(proc, port, kCode);
   proc.Start({"-discport=" + std::to_string(display_e2e::FreeUdpPort())});
   const std::string token = MakeBearerToken(kCode);
   const auto deadline = Clock::now() + 60s;
@@ -93,7 +81,7 @@ TEST(LargeBodyE2E, PoleTextBodyOf32MiBCostsAboutItsSize) {
   std::atomic<bool> done{false};
   std::thread sampler([&] {
     for (int i = 0; i < 3000 && !done; ++i) {  // 30 s at most
-      sampled = std::max(sampled.load(), StatusKib(proc.Pid(), "VmRSS:"));
+      sampled = std::max(sampled.load(), ProcStatusKib(proc.Pid(), "VmRSS:"));
       std::this_thread::sleep_for(10ms);
     }
   });
@@ -108,7 +96,7 @@ TEST(LargeBodyE2E, PoleTextBodyOf32MiBCostsAboutItsSize) {
   const bool shown = proc.WaitForLog(shownStart, 10s);
   done = true;
   sampler.join();
-  const long hwm = StatusKib(proc.Pid(), "VmHWM:");
+  const long hwm = ProcStatusKib(proc.Pid(), "VmHWM:");
   const long peak = std::max(sampled.load(), hwm);
   EXPECT_EQ(status, 200);
   EXPECT_TRUE(shown) << proc.LogText().substr(0, 4000);

@@ -18,6 +18,7 @@
 
 #include "display_process.h"
 #include "document/tavro_display_xml.h"
+#include "https_display_setup.h"
 #include "infra/secure/secured_text.h"
 #include "net/http_test_support.h"
 #include "net/tls/security_file.h"
@@ -45,14 +46,7 @@ class RegisterSlotsE2E : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(kBuildDir + "/TavroDisplay")) GTEST_SKIP() << "build/TavroDisplay missing";
     fPort = display_e2e::FreeTcpPort();
-    std::ofstream(fProc.SettingsFile())
-        << "[Settings]\r\nServerMode=http\r\nServerPort=" << fPort
-        << "\r\nSecuredHash=" << SecuredTextEncode(kCode) << "\r\n\r\n[General]\r\n"
-        << "LogToFileLevel=9\r\n";
-    std::string xml;
-    const auto& pair = httptest::ServerPair();
-    TSecurityXML().SaveSecurity(pair.CertPem, pair.KeyPem, "", xml);
-    std::ofstream(fProc.SettingsDir() / std::string(kSecurityFileName)) << xml;
+    display_e2e::WriteHttpsDisplaySettings(fProc, fPort, kCode);
     fProc.Start({"-discport=" + std::to_string(display_e2e::FreeUdpPort())});
     // The register proves its code with a first document before any attack: it is a known
     // register from then on.
