@@ -82,7 +82,10 @@ bool SendWmDeleteWindow(const std::string& display, const std::string& windowId)
     if (ok) {
       xcb_send_event(conn, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
                      reinterpret_cast<const char*>(&event));
-      ok = xcb_flush(conn) > 0 && !xcb_connection_has_error(conn);
+      // A round trip before hanging up, as XCloseDisplay does: a busy X server that sees the
+      // closed connection before reading the request drops it.
+      std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+      ok = !xcb_connection_has_error(conn);
     }
   }
   xcb_disconnect(conn);
