@@ -6,13 +6,16 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/graphical_session.h"
+#include "app/settings/admin_password_command.h"
 #include "app/settings/autostart.h"
 #include "app/settings/display_cmd_options.h"
 #include "app/settings/screen_choice.h"
+#include "app/settings/settings_store.h"
 #include "infra/app_startup.h"
 #include "infra/cmd_line.h"
 #include "infra/files/app_paths.h"
@@ -62,6 +65,16 @@ int RunCommandLineAction(TDisplayAction action, const std::string& programName) 
       std::puts(message.c_str());
       if (action == daInstallAutostart && !note.empty()) WriteStderrLine("TavroDisplay", note);
       return 0;
+    }
+    case daSetAdminPassword: {
+      AppSettingsDirEarly();  // the settings folder, made private before the file is written
+      const int rc = SetAdminPasswordCommand(AdminPasswordSource(CmdLine()).value_or(""),
+                                             SettingsFileName(), std::cin, isatty(0) == 1, message);
+      if (rc == 0)
+        std::puts(message.c_str());
+      else
+        WriteStderrLine("TavroDisplay", message);
+      return rc;
     }
     default:
       return -1;

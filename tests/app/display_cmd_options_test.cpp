@@ -100,6 +100,8 @@ TEST(DisplayCmdOptions, ActionsVersionAndScreenOptions) {
       {{"TavroDisplay", "--install-autostart"}, daInstallAutostart},
       {{"TavroDisplay", "--remove-autostart"}, daRemoveAutostart},
       {{"TavroDisplay", "--version", "--help"}, daHelp},
+      {{"TavroDisplay", "--set-admin-password", "pw.txt"}, daSetAdminPassword},
+      {{"TavroDisplay", "--set-admin-password=-"}, daSetAdminPassword},
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayActionFor(TCmdLineRQ(c.args)), c.action);
   EXPECT_EQ(DisplayVersionText(), std::string("TavroDisplay ") + kTavroVersion);
@@ -113,8 +115,9 @@ TEST(DisplayCmdOptions, ActionsVersionAndScreenOptions) {
   EXPECT_FALSE(o.FullScreen);
 
   std::string usage = DisplayUsageText("TavroDisplay", "Folders (x):\n");
-  for (const char* opt : {"-screen=", "-fullscreen", "--list-screens", "--install-autostart",
-                          "--remove-autostart", "--version", "Folders (x):"})
+  for (const char* opt :
+       {"-screen=", "-fullscreen", "--list-screens", "--install-autostart", "--remove-autostart",
+        "--set-admin-password FILE", "--version", "Folders (x):"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 

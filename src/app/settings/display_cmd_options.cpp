@@ -34,6 +34,10 @@ std::string DisplayUsageText(const std::string& programName, const std::string& 
          "  --install-autostart       start the display at login (writes\n"
          "                            $XDG_CONFIG_HOME/autostart/TavroDisplay.desktop)\n"
          "  --remove-autostart        remove that file again\n"
+         "  --set-admin-password FILE set the password of the remote administration: the\n"
+         "                            first line of FILE (- = typed at the terminal), at\n"
+         "                            least 10 characters; only a salted hash is stored, as\n"
+         "                            [Admin] PasswordHash= in the settings file\n"
          "  --version                 print the version and exit\n"
          "  --help                    show this text and exit\n"
          "\n"
@@ -67,6 +71,8 @@ TDisplayAction DisplayActionFor(const TCmdLineRQ& cmd) {
     if (p == "--list-screens" || p == "-list-screens") return daListScreens;
     if (p == "--install-autostart" || p == "-install-autostart") return daInstallAutostart;
     if (p == "--remove-autostart" || p == "-remove-autostart") return daRemoveAutostart;
+    if (p.starts_with("--set-admin-password") || p.starts_with("-set-admin-password"))
+      return daSetAdminPassword;
   }
   return daRun;
 }
@@ -79,8 +85,9 @@ namespace {
 
 // Options of this program given with "--" (the Windows-style ones may take it too).
 constexpr std::string_view kOwnOptions[] = {
-    "help", "version",  "list-screens", "install-autostart", "remove-autostart", "mode",     "port",
-    "code", "discport", "screen",       "fullscreen",        "formpos",          "closewait"};
+    "help",       "version", "list-screens", "install-autostart", "remove-autostart",
+    "mode",       "port",    "code",         "discport",          "screen",
+    "fullscreen", "formpos", "closewait",    "set-admin-password"};
 // Options Qt reads from the command line (it takes "--name" as "-name" too).
 constexpr std::string_view kToolkitOptions[] = {"platform",      "platformpluginpath",
                                                 "platformtheme", "plugin",

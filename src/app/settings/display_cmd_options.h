@@ -22,6 +22,7 @@ enum TDisplayAction {
   daListScreens,       // --list-screens
   daInstallAutostart,  // --install-autostart
   daRemoveAutostart,   // --remove-autostart
+  daSetAdminPassword,  // --set-admin-password FILE
 };
 TDisplayAction DisplayActionFor(const TCmdLineRQ& cmd);
 // "TavroDisplay 2.0.0".
