@@ -105,6 +105,36 @@ TEST(DiscoveryRequest, ReplyMembersFollowModeAndPort) {
   EXPECT_NE(d.ProcessRequest(req).find(R"("mode":"tcp")"), std::string::npos);
 }
 
+// Only a request asking with "admin":1 learns the admin endpoint's port, as the last member;
+// every other reply stays byte for byte as it was.
+TEST(DiscoveryRequest, AdminPortOnlyForRequestsAskingForIt) {
+  TComputerName name("POS2");
+  TNetworkLoop loop(1);
+  TDiscoveryServer d(loop);
+  MakeResponder(d);
+  const std::string withAdmin =
+      R"({"net_disc":"tavrodisplay","ver":1,"mode":"rsp","data":{"host":"POS2","mode":"udp","port":9110,"admin":9111}})";
+  struct {
+    std::string request;
+    uint16_t adminPort;
+    std::string reply;
+  } cases[] = {
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":1})", 9111, withAdmin},
+      {R"({"admin":1,"net_disc":"tavrodisplay","mode":"req"})", 9111, withAdmin},
+      {R"({"net_disc":"tavrodisplay","mode":"req"})", 9111, kReply},
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":1})", 0, kReply},  // none running
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":0})", 9111, kReply},
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":"1"})", 9111, kReply},
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":true})", 9111, kReply},
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":1.5})", 9111, kReply},
+      {R"({"net_disc":"tavrodisplay","mode":"req","admin":-1})", 9111, kReply},
+  };
+  for (auto& c : cases) {
+    d.AdminPortReturned = c.adminPort;
+    EXPECT_EQ(d.ProcessRequest(c.request), c.reply) << c.request << " admin port " << c.adminPort;
+  }
+}
+
 TEST(DiscoveryRequest, HostEscapesControlAndNonAsciiCharacters) {
   TComputerName name("Pokladna\xC4\x8C\n\t\"\\/");  // "PokladnaČ" LF TAB quote backslash slash
   TNetworkLoop loop(1);

@@ -186,6 +186,11 @@ std::string TDiscoveryServer::ProcessRequest(std::string_view datagram) const {
       break;
   }
   if (ServerPortReturned != 0) data["port"] = ServerPortReturned;
+  if (AdminPortReturned != 0) {
+    auto admin = request.find("admin");
+    if (admin != request.end() && admin->is_number_unsigned() && *admin == 1)
+      data["admin"] = AdminPortReturned;
+  }
   nlohmann::ordered_json reply;
   reply["net_disc"] = DiscoveryId;
   reply["ver"] = 1;

@@ -41,6 +41,10 @@ class TDiscoveryServer : public TDiscoveryBase {
   std::string DiscoveryId;
   TServerListenMode ServerModeReturned = slmUnknown;
   uint16_t ServerPortReturned = 0;
+  // Port of the running admin endpoint, 0 while there is none. Named only to a request that
+  // carries "admin":1, as the last member of its data: other requests stay answered byte for
+  // byte as before (old tools ignore what they do not know, but they compare nothing new).
+  uint16_t AdminPortReturned = 0;
   // Registers that authenticated lately: their requests are not held by the overall limit.
   // Set while stopped; may stay null.
   std::shared_ptr<TKnownPeers> KnownPeers;
