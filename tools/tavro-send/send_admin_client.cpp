@@ -1,0 +1,176 @@
+// HTTPS requests to a display's admin endpoint, with the certificate pinned on first use.
+#include "send_admin_client.h"
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "send_net_run.h"
+#include "send_options.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+namespace fs = std::filesystem;
+using asio::ip::tcp;
+
+namespace {
+
+std::string Fingerprint(X509* cert) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!cert || X509_digest(cert, EVP_sha256(), md, &len) != 1) return "";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    if (i) out.push_back(':');
+    out.push_back(kHex[md[i] >> 4]);
+    out.push_back(kHex[md[i] & 15]);
+  }
+  return out;
+}
+
+bool IsIp(const std::string& host) {
+  boost::system::error_code ec;
+  asio::ip::make_address(host, ec);
+  return !ec;
+}
+
+}  // namespace
+
+std::string DefaultKnownDisplaysFile() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.config";
+  return base + "/tavro-send/known-displays";
+}
+
+TAdminClient::TAdminClient(TAdminTarget target) : fTarget(std::move(target)) {
+  if (fTarget.knownDisplaysFile.empty()) fTarget.knownDisplaysFile = DefaultKnownDisplaysFile();
+}
+
+void TAdminClient::CheckPin(const std::string& fingerprint) {
+  const std::string key = HostPortText(fTarget.host, fTarget.port);
+  std::ifstream in(fTarget.knownDisplaysFile);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string host, pin;
+    if (!(fields >> host >> pin) || host != key) continue;
+    if (pin == fingerprint) return;
+    throw ESendTls("HTTPS " + key + ": the display's certificate changed.\n  pinned:    " + pin +
+                   "\n  presented: " + fingerprint +
+                   "\nIf the display got a new certificate on purpose, remove its line from " +
+                   fTarget.knownDisplaysFile + "; otherwise someone may be in between.");
+  }
+  std::error_code ec;
+  const fs::path file(fTarget.knownDisplaysFile);
+  fs::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::app);
+  out << key << ' ' << fingerprint << '\n';
+  if (!out) throw ESendNetwork("cannot write " + fTarget.knownDisplaysFile);
+  fNote = "pinned " + key + " SHA256 " + fingerprint + " in " + fTarget.knownDisplaysFile;
+}
+
+TAdminResponse TAdminClient::Request(const std::string& method, const std::string& target,
+                                     const std::string& body, const std::string& token) {
+  const std::string where = "HTTPS " + HostPortText(fTarget.host, fTarget.port);
+  ssl::context ctx(ssl::context::tls_client);
+  SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+  const bool pinning = !fTarget.insecure && fTarget.caCertFile.empty();
+  if (fTarget.insecure || pinning) {
+    ctx.set_verify_mode(ssl::verify_none);  // pinning checks the certificate itself below
+  } else {
+    ctx.set_verify_mode(ssl::verify_peer);
+    boost::system::error_code ec;
+    ctx.load_verify_file(fTarget.caCertFile, ec);
+    if (ec) throw ESendUsage("cannot use CA file \"" + fTarget.caCertFile + "\": " + ec.message());
+  }
+  TAdminResponse response;
+  std::string stage = "TLS set-up";
+  RunNetWithTimeout(
+      [&](asio::io_context& io) -> asio::awaitable<void> {
+        beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
+        if (!IsIp(fTarget.host))
+          SSL_set_tlsext_host_name(stream.native_handle(), fTarget.host.c_str());
+        if (!fTarget.insecure && !pinning) {
+          X509_VERIFY_PARAM* param = SSL_get0_param(stream.native_handle());
+          if (IsIp(fTarget.host))
+            X509_VERIFY_PARAM_set1_ip_asc(param, fTarget.host.c_str());
+          else
+            SSL_set1_host(stream.native_handle(), fTarget.host.c_str());
+        }
+        stage = ResolveStage(fTarget.host);
+        tcp::resolver resolver(io);
+        auto results = co_await resolver.async_resolve(fTarget.host, std::to_string(fTarget.port),
+                                                       asio::use_awaitable);
+        stage = "connect";
+        beast::get_lowest_layer(stream).expires_after(fTarget.timeout);
+        co_await beast::get_lowest_layer(stream).async_connect(results, asio::use_awaitable);
+        stage = "TLS handshake";
+        auto [hsError] = co_await stream.async_handshake(ssl::stream_base::client,
+                                                         asio::as_tuple(asio::use_awaitable));
+        if (hsError) {
+          const long verify = SSL_get_verify_result(stream.native_handle());
+          throw ESendTls(where + ": TLS handshake failed: " +
+                         (verify != X509_V_OK ? std::string("certificate not accepted: ") +
+                                                    X509_verify_cert_error_string(verify)
+                                              : hsError.message()));
+        }
+        if (pinning) {
+          X509* cert = SSL_get1_peer_certificate(stream.native_handle());
+          const std::string fp = Fingerprint(cert);
+          X509_free(cert);
+          if (fp.empty()) throw ESendTls(where + ": the display presented no certificate");
+          CheckPin(fp);  // before anything (the password) is sent
+        }
+        stage = "HTTP request";
+        http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+        req.set(http::field::host, HostPortText(fTarget.host, fTarget.port));
+        req.set(http::field::user_agent, "tavro-send");
+        if (!body.empty()) req.set(http::field::content_type, "application/json");
+        if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+        req.body() = body;
+        req.prepare_payload();
+        co_await http::async_write(stream, req, asio::use_awaitable);
+        stage = "HTTP answer";
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(64u << 20);  // a screenshot of a large screen
+        co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+        response.status = static_cast<int>(parser.get().result_int());
+        response.body = std::move(parser.get().body());
+        response.contentType = std::string(parser.get()[http::field::content_type]);
+        beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(1));
+        co_await stream.async_shutdown(asio::as_tuple(asio::use_awaitable));
+      },
+      fTarget.timeout + std::chrono::seconds(2), where, stage);
+  return response;
+}
+
+std::string TAdminClient::LogIn(const std::string& password) {
+  const TAdminResponse r =
+      Request("POST", "/admin/login", nlohmann::json{{"password", password}}.dump());
+  nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
+  if (r.status == 200 && body.is_object() && body.contains("token") && body["token"].is_string())
+    return body["token"].get<std::string>();
+  std::string reason = body.is_object() && body.contains("error") && body["error"].is_string()
+                           ? body["error"].get<std::string>()
+                           : "status " + std::to_string(r.status);
+  throw ESendNetwork("HTTPS " + HostPortText(fTarget.host, fTarget.port) +
+                     ": log-in refused: " + reason);
+}
