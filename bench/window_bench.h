@@ -20,6 +20,7 @@
 
 #include "app/display_servers.h"
 #include "app/message_box.h"
+#include "ui/window/large_text_cache.h"
 #include "ui/window/media_view.h"
 #include "ui/window/tavro_dsp_frm.h"
 
@@ -32,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 inline void PrepareQt() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   PrepareWebEngine();
+  PrepareLargeTextCache();
 }
 
 inline uint16_t FreeUdpPort() {

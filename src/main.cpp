@@ -26,6 +26,7 @@
 #include "infra/tavro_version.h"
 #include "ui/display_app.h"
 #include "ui/qt_translations.h"
+#include "ui/window/large_text_cache.h"
 #include "ui/window/media_view.h"
 #include "ui/window/screen_placement.h"
 #include "ui/window/tavro_dsp_frm.h"
@@ -135,6 +136,7 @@ int main(int argc, char* argv[]) {
   // messages in the journal; the user's QT_LOGGING_RULES or QT_LOGGING_CONF still wins.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   PrepareWebEngine();  // before the QApplication exists
+  PrepareLargeTextCache();
   QApplication app(argc, argv);
   QApplication::setApplicationName("TavroDisplay");
   QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));

@@ -159,8 +159,8 @@ TDisplayColors GlowColors(TAlphaColor glow) {
   return c;
 }
 
-// The total's glow is kept between paints: after each change the view must look exactly like
-// a view that never showed anything else.
+// The total's glow and the measured texts are kept between paints: after each change the view
+// must look exactly like a view that never showed anything else.
 TEST(SaleView, TotalGlowFollowsEveryChange) {
   auto other = std::make_shared<TSaleViewModel>(*SaleOf(15));
   // As wide as the first total (digits share one width): only the text differs.
@@ -174,6 +174,10 @@ TEST(SaleView, TotalGlowFollowsEveryChange) {
       {"another total", other, 0xFFFF0000, {800, 471}},
       {"another glow colour", SaleOf(15), 0xFF00C000, {800, 471}},
       {"another size (larger total font)", SaleOf(15), 0xFFFF0000, {1920, 951}},
+      // Widths and elided names are remembered between documents: new texts and a longer
+      // list must be measured as a view that never saw the old ones would.
+      {"other rows and amounts", SaleOf(60), 0xFFFF0000, {800, 471}},
+      {"other rows at another size", SaleOf(3), 0xFFFF0000, {1920, 951}},
   };
   for (const auto& c : cases) {
     TSaleView shown;

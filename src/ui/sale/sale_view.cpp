@@ -1,6 +1,7 @@
 #include "ui/sale/sale_view.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -31,8 +32,11 @@ QFont MakeFont(int px, bool bold = false) {
   return f;
 }
 
-int Advance(const QFont& f, const QString& s) {
-  return QFontMetrics(f).horizontalAdvance(s);
+// A bound on the remembered texts: a sale of a few hundred rows in two or three layout sizes.
+constexpr qsizetype kMaxRememberedTexts = 4096;
+
+QString TextKey(const QFont& font, const QString& text) {
+  return font.key() + QChar(0x1F) + text;
 }
 
 }  // namespace
@@ -68,6 +72,35 @@ void TSaleView::SetPaymentPanel(QWidget* panel) {
   }
   DoLayout();
   update();
+}
+
+int TSaleView::Advance(const QFont& font, const QString& text) {
+  const QString key = TextKey(font, text);
+  if (auto it = fWidths.constFind(key); it != fWidths.constEnd()) return *it;
+  if (fWidths.size() >= kMaxRememberedTexts) fWidths.clear();
+  const int w = QFontMetrics(font).horizontalAdvance(text);
+  fWidths.insert(key, w);
+  return w;
+}
+
+QString TSaleView::Elided(const QFont& font, const QString& text, int width) {
+  const QString key = TextKey(font, text) + QChar(0x1F) + QString::number(width);
+  if (auto it = fElided.constFind(key); it != fElided.constEnd()) return *it;
+  if (fElided.size() >= kMaxRememberedTexts) fElided.clear();
+  QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+  fElided.insert(key, elided);
+  return elided;
+}
+
+void TSaleView::changeEvent(QEvent* event) {
+  // Another font set (installed fonts, the application font) measures differently.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+    fWidths.clear();
+    fElided.clear();
+    DoLayout();
+    update();
+  }
+  QWidget::changeEvent(event);
 }
 
 void TSaleView::resizeEvent(QResizeEvent* event) {
@@ -199,14 +232,14 @@ bool TSaleView::LayoutWithBase(int base, bool force) {
     b.Box = QRect(0, y, W, rowH(r));
     const QFont nameFont = r.Kind == srkSubtotal ? MakeFont(base, true) : g.RowFont;
     b.Name = QRect(nameLeft, y + rowPad, nameW, rowFm.height());
-    b.NameText = QFontMetrics(nameFont).elidedText(Q(r.Name), Qt::ElideRight, nameW);
+    b.NameText = Elided(nameFont, Q(r.Name), nameW);
     const QString amount = Q(r.Amount);
     const int aw = Advance(g.RowFont, amount);
     b.Amount = QRect(amountRight - aw, y + rowPad, aw, rowFm.height());
     if (!r.Detail.empty()) {
       b.Detail =
           QRect(nameLeft, y + rowPad + rowFm.height(), amountRight - nameLeft, detFm.height());
-      b.DetailText = detFm.elidedText(Q(r.Detail), Qt::ElideRight, b.Detail.width());
+      b.DetailText = Elided(g.DetailFont, Q(r.Detail), b.Detail.width());
     }
     if (r.Kind == srkSubtotal) g.Rules.push_back(y);
     g.Rows.push_back(b);

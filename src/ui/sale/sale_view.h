@@ -3,6 +3,7 @@
 // row kept in view, and the totals block (total to pay, payments, change, VAT) always inside.
 // Only lays out and paints the model's finished texts.
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -52,11 +53,21 @@ class TSaleView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void DoLayout();
   // False when the texts do not fit at this size (unless forced).
   bool LayoutWithBase(int base, bool force);
+
+  // Text widths and elided names, kept between documents: the next document repeats most
+  // texts (the goods already scanned, their amounts), and shaping them again for every
+  // layout was most of the cost of applying one. Keyed by the font's key; dropped when the
+  // fonts change and when it grows past a bound.
+  int Advance(const QFont& font, const QString& text);
+  QString Elided(const QFont& font, const QString& text, int width);
+  QHash<QString, int> fWidths;
+  QHash<QString, QString> fElided;
 
   // The total's glow as one image, drawn again only when the text, font, size, colour or
   // pixel ratio changes: text this large is filled from outlines, and eight copies per paint cost
