@@ -1,9 +1,9 @@
 // The real display in HTTPS mode while other addresses fight for its connection slots: a
 // register that has proven its code posts 30 documents, one every 100 ms, while the attack runs,
-// and every post must be answered 200 and shown. Attacks: pipelined requests without credentials
-// whose answers are never read (127.0.0.2-4), and a flood of full TLS handshakes from 200
-// addresses (127.0.1.x). Every loop is bounded in count and time; the figures checked are
-// written next to each test.
+// and every post must be answered 200 and shown; a post on a new connection within 1 s. Attacks:
+// pipelined requests without credentials whose answers are never read (127.0.0.2-4), and a flood of
+// full TLS handshakes from 200 addresses (127.0.1.x). Every loop is bounded in count and time; the
+// figures checked are written next to each test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,9 +37,11 @@ const std::string kBuildDir = TAVRO_BUILD_DIR;
 const std::string kCode = "123-456";
 constexpr int kPosts = 30;
 constexpr auto kPostInterval = 100ms;
-// A register's own time-out. On a loaded 2-core machine the first fresh connection during the
-// pipelined attack was answered after 3.2-4.0 s (its kept connection within 0.3 s).
+// A register's own time-out.
 constexpr auto kPostTimeout = 10s;
+// A post on a new connection during the attack is answered within this, accept, slot, TLS
+// handshake and the display's taking of the document included.
+constexpr auto kNewConnectionAnswer = 1s;
 // The attack runs until the register is done, and never longer than this.
 constexpr auto kAttackLimit = 20s;
 
@@ -61,6 +65,37 @@ class RegisterSlotsE2E : public ::testing::Test {
     }
     ASSERT_TRUE(ready) << fProc.LogText();
     ASSERT_TRUE(fProc.WaitForLog("Display: READY\r\nSLOT", 5s)) << fProc.LogText();
+    WaitForWebEngine();
+  }
+
+  // The idle media page starts the web engine at the first timer tick after start-up, which
+  // holds the user-interface thread for seconds on a loaded machine (a one-off of start-up,
+  // not of the attack): the attack begins once it is up and a document is shown again.
+  void WaitForWebEngine() {
+    const auto deadline = Clock::now() + 30s;
+    while (!HasWebEngineChild() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    TTlsClient settle;
+    ASSERT_FALSE(settle.Connect(fPort, 30s, "127.0.0.1"));
+    ASSERT_EQ(settle.Request(http::verb::post, "/tavrodisplay/v2/", MakeBearerToken(kCode),
+                             Document("SETTLED"), nullptr, 30s),
+              200);
+  }
+
+  // A process of the web engine runs under the display.
+  bool HasWebEngineChild() const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const size_t open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      std::string state;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == fProc.Pid() && line.compare(open + 1, 11, "QtWebEngine") == 0) return true;
+    }
+    return false;
   }
 
   static std::string Document(const std::string& line) {
@@ -72,23 +107,25 @@ class RegisterSlotsE2E : public ::testing::Test {
 
   // The register on 127.0.0.1 posts kPosts documents, one every kPostInterval, on its
   // kept-alive connection and every fourth on a fresh one (as after a restart of the till).
-  // Posts not answered 200 within kPostTimeout are reported; returns how many were posted
-  // before `end` (the attack's limit) and records the slowest answer.
+  // Posts not answered 200 within kPostTimeout, and posts on a new connection not answered
+  // within kNewConnectionAnswer, are reported; returns how many were posted before `end` (the
+  // attack's limit) and records the slowest answers.
   int RegisterPosts(Clock::time_point end) {
     const std::string token = MakeBearerToken(kCode);
     TTlsClient kept;
     EXPECT_FALSE(kept.Connect(fPort, kPostTimeout, "127.0.0.1"));
     int posts = 0;
-    std::chrono::milliseconds slowest{0};
+    std::chrono::milliseconds slowest{0}, slowestNew{0};
     for (; posts < kPosts && Clock::now() < end; ++posts) {
       const std::string line = "REG " + std::to_string(posts);
       const auto t0 = Clock::now();
       int status = 0;
-      if (posts % 4 == 3) {
-        TTlsClient fresh;
-        if (!fresh.Connect(fPort, kPostTimeout, "127.0.0.1"))
-          status = fresh.Request(http::verb::post, "/tavrodisplay/v2/", token, Document(line),
-                                 nullptr, kPostTimeout);
+      const bool fresh = posts % 4 == 3;
+      if (fresh) {
+        TTlsClient client;
+        if (!client.Connect(fPort, kPostTimeout, "127.0.0.1"))
+          status = client.Request(http::verb::post, "/tavrodisplay/v2/", token, Document(line),
+                                  nullptr, kPostTimeout);
       } else {
         status = kept.Request(http::verb::post, "/tavrodisplay/v2/", token, Document(line), nullptr,
                               kPostTimeout);
@@ -96,9 +133,14 @@ class RegisterSlotsE2E : public ::testing::Test {
       const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
       slowest = std::max(slowest, took);
       EXPECT_EQ(status, 200) << line << " after " << took.count() << " ms";
+      if (fresh) {
+        slowestNew = std::max(slowestNew, took);
+        EXPECT_LE(took, kNewConnectionAnswer) << line << " on a new connection";
+      }
       std::this_thread::sleep_for(kPostInterval);
     }
     RecordProperty("slowest_post_ms", std::to_string(slowest.count()));
+    RecordProperty("slowest_new_connection_post_ms", std::to_string(slowestNew.count()));
     return posts;
   }
 
@@ -122,7 +164,8 @@ class RegisterSlotsE2E : public ::testing::Test {
 
 // Three connections from each of 127.0.0.2-4 (more than the free slots) write thousands of
 // pipelined requests without credentials and never read the 401s. Figures: all 30 of the
-// register's posts answered 200 within 10 s each and shown, within the attack's 20 s; all nine
+// register's posts answered 200 within 10 s each (those on a new connection within 1 s) and
+// shown, within the attack's 20 s; all nine
 // attack connections opened; the refusal is logged for one of the attacking addresses.
 TEST_F(RegisterSlotsE2E, PipelinedUnreadRefusalsDoNotLockTheRegisterOut) {
   std::string batch;
@@ -161,8 +204,9 @@ TEST_F(RegisterSlotsE2E, PipelinedUnreadRefusalsDoNotLockTheRegisterOut) {
 
 // Four flooders open TLS connections back to back from 200 addresses (127.0.1.1-200), each
 // with a full handshake, and keep their last connection open, so the slots stay full of fresh
-// handshakes. Figures: all 30 of the register's posts answered 200 within 10 s each and shown,
-// within the attack's 20 s; at least 100 handshakes completed by the flood meanwhile.
+// handshakes. Figures: all 30 of the register's posts answered 200 within 10 s each (those on a
+// new connection within 1 s) and shown, within the attack's 20 s; at least 100 handshakes completed
+// by the flood meanwhile.
 TEST_F(RegisterSlotsE2E, HandshakeFloodFrom200AddressesDoesNotLockTheRegisterOut) {
   std::atomic<int> handshakes{0};
   std::atomic<bool> stop{false};

@@ -396,6 +396,76 @@ TEST_F(HttpLimitsTest, AConnectionWritingToAPeerThatDoesNotReadIsIdle) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, kAnswerBuilt + 6s);
 }
 
+// Every slot is held by a request waiting for the handler, and a newcomer asks for one. A
+// known register takes the slot of the peer that is no known register and has been in its
+// request longest (closed unanswered); anybody else is refused, and an active request of a
+// known register is never given up. Known here: 127.0.0.1 and 127.0.0.5.
+TEST_F(HttpLimitsTest, AKnownRegisterTakesTheSlotOfAStrangerEvenInARequest) {
+  struct TCase {
+    const char* name;
+    std::vector<int> busy;  // loopback hosts holding the two slots, the first the oldest
+    int newcomer;
+    int closed;  // index into busy of the request given up; -1: the newcomer is refused
+  };
+  const TCase cases[] = {
+      {"register, strangers busy", {2, 3}, 1, 0},
+      {"register, a register and a stranger busy", {5, 6}, 1, 1},
+      {"stranger, strangers busy", {7, 8}, 4, -1},
+      {"register, registers busy", {1, 5}, 1, -1},
+      {"register, its own and another register busy", {5, 1}, 1, -1},
+  };
+  // Nobody proves a code here: whether a peer is known is set per case, and a request of a
+  // stranger can wait in the handler as long as a register's.
+  fSrv.SCServerHTTPOpts.Exclude(scshoAuthentificate);
+  fSrv.SetSCMaxConnections(2);
+  fSrv.SCMaxConnectionsPerPeer = 0;
+  auto gate = std::make_shared<TGate>();
+  fSrv.OnRequest = [&gate](THttpRequest rq, THttpAnswerFn answer) {
+    if (rq.Body && !rq.Body->empty()) {
+      gate->Hold([answer] { answer(THttpAnswer::WithStatus(200)); });
+      return;
+    }
+    answer(THttpAnswer::WithStatus(200));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fSrv.SCKnownPeers = std::make_shared<TKnownPeers>();
+    fSrv.SCKnownPeers->Remember("127.0.0.1");
+    fSrv.SCKnownPeers->Remember("127.0.0.5");
+    gate = std::make_shared<TGate>();
+    Start();
+    std::vector<std::unique_ptr<TTlsClient>> busy;
+    for (int host : c.busy) {
+      busy.push_back(std::make_unique<TTlsClient>());
+      ASSERT_FALSE(busy.back()->Connect(fPort, 5s, Loopback(host)));
+      auto req = Post("", "held");
+      ASSERT_FALSE(busy.back()->Send(req));
+      const auto held = static_cast<int>(busy.size());
+      ASSERT_TRUE(WaitFor([&] { return gate->Waiting() == held; }, 5s));
+    }
+    TTlsClient newcomer;
+    const bool admitted = !newcomer.Connect(fPort, 5s, Loopback(c.newcomer));
+    EXPECT_EQ(admitted, c.closed >= 0);
+    if (admitted) {
+      EXPECT_EQ(newcomer.Request(http::verb::post, "/tavrodisplay/v2/", "", "", nullptr, 5s), 200);
+      // Each stranger's address occurs in one case only (refusals are logged once a minute).
+      EXPECT_TRUE(fRecorder.Contains("HTTPS refused " + Loopback(c.busy[c.closed]) +
+                                     ": connection in a request closed for a known register"))
+          << fRecorder.All();
+    }
+    gate->Open();
+    for (size_t i = 0; i < busy.size(); ++i) {
+      http::response<http::string_body> res;
+      const bool answered = !busy[i]->Receive(res, 5s);
+      EXPECT_EQ(answered, static_cast<int>(i) != c.closed) << "busy " << i;
+      if (answered) {
+        EXPECT_EQ(res.result_int(), 200) << "busy " << i;
+      }
+    }
+    fSrv.TrySetSCServerActive(false);
+  }
+}
+
 // A register (127.0.0.1, known once it has posted) keeps posting, on its kept-alive
 // connection and on fresh ones, while other addresses attack the slots; every post must be
 // answered 200. Bounded: the attack lasts kAttackTime, every loop has a count bound.

@@ -114,6 +114,11 @@ bool THttpConnection::TryEvict() {
   return true;
 }
 
+void THttpConnection::Evict() {
+  fSlot = kSlotEvicted;
+  Cancel();
+}
+
 bool THttpConnection::BeginRequest() {
   int expected = kSlotIdle;
   return fSlot.compare_exchange_strong(expected, kSlotBusy);

@@ -49,6 +49,9 @@ class THttpConnection : public std::enable_shared_from_this<THttpConnection> {
   bool IsBusy() const { return fSlot.load() == kSlotBusy; }
   int64_t IdleSinceMs() const { return fIdleSinceMs.load(); }
   bool TryEvict();
+  // Gives the slot up even in the middle of a request, which then closes unanswered: only for
+  // a peer that never authenticated, when a known register needs the slot.
+  void Evict();
 
  private:
   using TSocket = boost::asio::ip::tcp::socket;

@@ -38,6 +38,19 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 // How often held-back refusal counts are written (each address at most once a minute).
 constexpr auto kRefusalFlushInterval = std::chrono::seconds(10);
 
+// The connection of a peer that is not a known register which has been in its request the
+// longest; -1 when there is none. (Idle ones are DecideSlot's.)
+int32_t LongestInRequestStranger(const std::vector<TSlotView>& views) {
+  int32_t best = -1;
+  for (size_t i = 0; i < views.size(); ++i) {
+    const TSlotView& v = views[i];
+    if (v.Known || !v.Busy) continue;
+    if (best < 0 || v.IdleSinceMs < views[static_cast<size_t>(best)].IdleSinceMs)
+      best = static_cast<int32_t>(i);
+  }
+  return best;
+}
+
 }  // namespace
 
 TSCServerHTTP::TSCServerHTTP(TNetworkLoop& loop) : fLoop(loop) {}
@@ -308,6 +321,7 @@ void TSCServerHTTP::OnAccepted(tcp::socket sock) {
   const bool newcomerKnown = known.IsKnown(peer);
   std::shared_ptr<THttpConnection> conn, victim;
   std::string_view refusal;
+  bool victimInRequest = false;
   int32_t connLimit = 0;
   {
     std::lock_guard lock(fSCCLiLock);
@@ -319,7 +333,19 @@ void TSCServerHTTP::OnAccepted(tcp::socket sock) {
     // A candidate whose request began just now is no longer one: decide again without it.
     for (size_t attempt = 0; fActive && attempt <= views.size(); ++attempt) {
       const TSlotDecision d = DecideSlot(views, peer, newcomerKnown, {fConnLimit, fPeerLimit});
-      if (d.Kind == TSlotDecision::sdRefuse) {
+      const int32_t busyStranger =
+          newcomerKnown && d.Kind == TSlotDecision::sdRefuse && !d.PeerShare
+              ? LongestInRequestStranger(views)
+              : -1;
+      if (busyStranger >= 0) {
+        // Every other slot is busy: a known register does not wait behind a peer that never
+        // proved the code, not even one in the middle of a request.
+        const auto at = static_cast<size_t>(busyStranger);
+        victim = fSCClients[at];
+        victimInRequest = true;
+        victim->Evict();
+        fSCClients.erase(fSCClients.begin() + static_cast<std::ptrdiff_t>(at));
+      } else if (d.Kind == TSlotDecision::sdRefuse) {
         const bool allBusy =
             std::all_of(views.begin(), views.end(), [](const TSlotView& v) { return v.Busy; });
         refusal = d.PeerShare ? "address holds its share of the connections"
@@ -327,7 +353,7 @@ void TSCServerHTTP::OnAccepted(tcp::socket sock) {
                               : "every other connection is in a request or a known register's";
         break;
       }
-      if (d.Kind == TSlotDecision::sdAdmitEvicting) {
+      if (busyStranger < 0 && d.Kind == TSlotDecision::sdAdmitEvicting) {
         const auto at = static_cast<size_t>(d.Victim);
         if (!fSCClients[at]->TryEvict()) {
           views[at].Busy = true;
@@ -342,7 +368,9 @@ void TSCServerHTTP::OnAccepted(tcp::socket sock) {
       break;
     }
   }
-  if (victim) Refused(victim->Peer(), "idle connection closed for a new one");
+  if (victim)
+    Refused(victim->Peer(), victimInRequest ? "connection in a request closed for a known register"
+                                            : "idle connection closed for a new one");
   if (!conn) {
     boost::system::error_code cec;
     sock.close(cec);  // accepted and closed at once, without an answer

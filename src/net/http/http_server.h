@@ -101,7 +101,9 @@ class TSCServerHTTP : public TNetBasePortRQ {
   // -1 = no limit. Read at activation. When the limit is reached, a new connection takes the
   // slot of the connection idle longest (keep-alive, still waiting for its first request head,
   // or writing to a peer that does not read); a known register's slot goes only to another
-  // known register; when no slot may go, the newcomer is closed at once.
+  // known register. A known register that finds every other slot busy takes the slot of a
+  // peer that is not a known register even in the middle of its request (closed unanswered);
+  // when no slot may go, the newcomer is closed at once.
   void SetSCMaxConnections(int32_t value) { fMaxConnections = value; }
   int32_t SCMaxConnections() const { return fMaxConnections.load(); }
   int32_t ClientCount() const;
