@@ -21,6 +21,7 @@
 #include "app/sale/sale_view_model.h"
 #include "app/settings/display_settings.h"
 #include "infra/log/log_flood_limiter.h"
+#include "infra/text/translation.h"
 
 class TDisplayServers;
 class TDisplayUpdateQueue;
@@ -44,8 +45,10 @@ inline constexpr int64_t kWrongCodeShowIntervalMs = 1000;
 
 // Display band texts of document failures.
 inline constexpr const char* kDisplayDataError = "DISPLAY_DATA_ERROR";
-inline constexpr const char* kNoSecurityCodeText = "Není vyplněn \r\nbezp. kód serveru";
-inline constexpr const char* kWrongSecurityCodeText = "Chybný bezp. kód";
+inline constexpr const char* kNoSecurityCodeText =
+    TAV_TRANSLATE_NOOP("TDisplayController", "Není vyplněn \r\nbezp. kód serveru");
+inline constexpr const char* kWrongSecurityCodeText =
+    TAV_TRANSLATE_NOOP("TDisplayController", "Chybný bezp. kód");
 
 // The carried code (already decoded) against the configured one and the comma-separated
 // service codes, without regard to ASCII letter case. An empty configured code is refused

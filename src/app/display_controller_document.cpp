@@ -12,7 +12,7 @@ void TDisplayController::ShowWrongSecurityCode() {
       now - fWrongCodeShownAt < kWrongCodeShowIntervalMs)
     return;
   fWrongCodeShownAt = now;
-  ShowDisplayText(kWrongSecurityCodeText);
+  ShowDisplayText(TavTr("TDisplayController", kWrongSecurityCodeText));
 }
 
 bool TDisplayController::ProcessDisplayDocument(std::string_view payload) {
@@ -38,7 +38,7 @@ void TDisplayController::ApplyDecodedDocument(const TReceivedPayload& payload) {
 
 void TDisplayController::ApplyDocument(const TDocumentModel& doc) {
   if (fSettings.TD_DataSecurityCode.empty()) {
-    ShowDisplayText(kNoSecurityCodeText);
+    ShowDisplayText(TavTr("TDisplayController", kNoSecurityCodeText));
     return;
   }
   std::string carried = SecuredTextDecode(doc.SecurityData, fSettings.SecuredTextKey).value_or("");

@@ -11,6 +11,7 @@
 #include "infra/secure/bearer_token.h"
 #include "infra/text/code_page.h"
 #include "infra/text/text_util.h"
+#include "infra/text/translation.h"
 #include "net/http/http_server.h"
 #include "net/network_loop.h"
 #include "net/serial_port_reader.h"
@@ -23,12 +24,12 @@ std::string StartFailureReason(int systemError, const std::string& text) {
     case 0:
       return {};
     case EADDRINUSE:
-      return ": port už používá jiný program (možná další displej)";
+      return TavTr("TDisplayServers", ": port už používá jiný program (možná další displej)");
     case EACCES:
     case EPERM:
-      return ": přístup odepřen (port pod 1024 smí otevřít jen správce)";
+      return TavTr("TDisplayServers", ": přístup odepřen (port pod 1024 smí otevřít jen správce)");
     case EADDRNOTAVAIL:
-      return ": adresa není na tomto počítači k dispozici";
+      return TavTr("TDisplayServers", ": adresa není na tomto počítači k dispozici");
     default:
       return text.empty() ? std::string() : ": " + text;
   }
@@ -246,8 +247,9 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
   d.SerialPort = settings.Pole.Serial.Port;
   d.Serial.Start(settings.Pole.Serial);  // beside the network server, whatever becomes of it
   if (!IsValidPort(settings.TD_ServerPort)) {
-    messages.ShowErrorMessage("Nelze aktivovat server na portu " +
-                              std::to_string(settings.TD_ServerPort));
+    messages.ShowErrorMessage(
+        FillTemplate(TavTr("TDisplayServers", "Nelze aktivovat server na portu %1"),
+                     {std::to_string(settings.TD_ServerPort)}));
     return false;
   }
   switch (settings.TD_ServerMode) {
@@ -261,8 +263,9 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
         return true;
       }
       messages.ShowErrorMessage(
-          "Nelze aktivovat UDP server na portu " + d.UDP.PortStr() +
-          StartFailureReason(d.UDP.LastSystemError(), d.UDP.LastSystemErrorText()));
+          FillTemplate(TavTr("TDisplayServers", "Nelze aktivovat UDP server na portu %1%2"),
+                       {d.UDP.PortStr(),
+                        StartFailureReason(d.UDP.LastSystemError(), d.UDP.LastSystemErrorText())}));
       return false;
     case tdsmTCP:
       d.TCP.SetPortInt(settings.TD_ServerPort);
@@ -275,8 +278,9 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
         return true;
       }
       messages.ShowErrorMessage(
-          "Nelze aktivovat TCP server na portu " + d.TCP.PortStr() +
-          StartFailureReason(d.TCP.LastSystemError(), d.TCP.LastSystemErrorText()));
+          FillTemplate(TavTr("TDisplayServers", "Nelze aktivovat TCP server na portu %1%2"),
+                       {d.TCP.PortStr(),
+                        StartFailureReason(d.TCP.LastSystemError(), d.TCP.LastSystemErrorText())}));
       return false;
     case tdsmHTTP: {
       d.HTTP.SetSecuredTextKey(settings.SecuredTextKey);
@@ -285,15 +289,17 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
       d.HTTP.SetSCServerListenPort(settings.TD_ServerPort);
       std::error_code ec;
       if (!std::filesystem::exists(fSecurityFile, ec)) {
-        messages.ShowErrorMessage("Nelze aktivovat HTTP server, chybí " + fSecurityFile);
+        messages.ShowErrorMessage(FillTemplate(
+            TavTr("TDisplayServers", "Nelze aktivovat HTTP server, chybí %1"), {fSecurityFile}));
         return false;
       }
       // A file that exists but cannot be read would only make every handshake fail.
       std::ifstream probe(fSecurityFile, std::ios::binary);
       const int err = probe ? (probe.peek(), probe.bad() ? errno : 0) : errno;
       if (err != 0 || std::filesystem::is_directory(fSecurityFile, ec)) {
-        messages.ShowErrorMessage("Nelze aktivovat HTTP server, nelze přečíst " + fSecurityFile +
-                                  ": " + (err != 0 ? std::strerror(err) : "it is a folder"));
+        messages.ShowErrorMessage(FillTemplate(
+            TavTr("TDisplayServers", "Nelze aktivovat HTTP server, nelze přečíst %1: %2"),
+            {fSecurityFile, err != 0 ? std::strerror(err) : "it is a folder"}));
         return false;
       }
       d.HTTP.ClearLastError();
@@ -304,15 +310,16 @@ bool TDisplayServers::StartConfigured(const TDisplaySettings& settings,
         d.Disc.Start();
         return true;
       }
-      messages.ShowErrorMessage(
-          "Nelze aktivovat HTTP server na portu " + std::to_string(d.HTTP.SCServerListenPort()) +
-          (d.HTTP.LastSystemError() != 0
+      messages.ShowErrorMessage(FillTemplate(
+          TavTr("TDisplayServers", "Nelze aktivovat HTTP server na portu %1%2"),
+          {std::to_string(d.HTTP.SCServerListenPort()),
+           d.HTTP.LastSystemError() != 0
                ? StartFailureReason(d.HTTP.LastSystemError(), d.HTTP.LastSystemErrorText())
-               : StartFailureReason(-1, httpError)));
+               : StartFailureReason(-1, httpError)}));
       return false;
     }
     default:
-      messages.ShowErrorMessage("Není nastaven typ serveru (TCP/UDP)");
+      messages.ShowErrorMessage(TavTr("TDisplayServers", "Není nastaven typ serveru (TCP/UDP)"));
       return false;
   }
 }

@@ -4,14 +4,23 @@
 #include <string>
 #include <utility>
 
+#include "app/settings/settings_store.h"
 #include "infra/app_startup.h"
 #include "infra/files/app_paths.h"
 #include "infra/log/app_log.h"
 #include "infra/log/log_stderr.h"
+#include "ui/qt_translations.h"
 #include "ui/window/signal_close.h"
 
 TDisplayApp::TDisplayApp(TTavroDspFrmOptions options) {
   StartRoutines();
+  // Before the window exists: its texts, the band's start-up text and every box use it.
+  if (options.UseSettingsFile) {
+    const std::string file =
+        options.SettingsFile.empty() ? SettingsFileName() : options.SettingsFile;
+    SetDisplayLanguage(*QCoreApplication::instance(),
+                       QString::fromStdString(ReadSettingsLanguage(file)));
+  }
   fWindow = std::make_unique<TTavroDspFrm>(TDisplaySettings{}, std::move(options));
   // SIGTERM, SIGINT and SIGHUP close the window like its close button: settings saved,
   // servers stopped; the shutdown routine follows here.

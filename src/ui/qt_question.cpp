@@ -19,6 +19,8 @@ void TQtQuestion::Ask(const std::string& text, std::function<void(bool yes)> ans
       new QMessageBox(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
                       QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, fParent);
   box->setObjectName("questionBox");
+  box->setAccessibleName(QGuiApplication::applicationDisplayName());
+  box->setAccessibleDescription(QString::fromStdString(text));
   box->setDefaultButton(yesPreselected ? QMessageBox::Yes : QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -225,6 +225,40 @@ TEST(DesignMenu, ChosenTextMatchesActionsPresetsAndElementsIgnoringCase) {
   EXPECT_TRUE(fired.empty());
 }
 
+// The menu reports what an entry does by id, so a translated text never decides the action.
+TEST(DesignMenu, EntriesCarryIdsThatChooseWhateverTheText) {
+  const std::vector<TDesignMenuEntry> entries = DesignMenuEntries(TWindowShowState::wssNormal);
+  ASSERT_EQ(entries.size(), 14u);
+  EXPECT_EQ(entries[0].Id, "a1");
+  EXPECT_EQ(entries[1].Id, "a3");
+  EXPECT_EQ(entries[2].Id, "p1");
+  EXPECT_EQ(entries[7].Id, "e1");
+  EXPECT_EQ(entries[13].Id, "a5");
+  for (const auto& e : entries) EXPECT_EQ(e.Text, e.Source) << e.Id;  // Czech: no translator
+  EXPECT_EQ(DesignMenuEntries(TWindowShowState::wssMaximized)[1].Id, "a4");
+
+  TTavDspAppUtils u;
+  std::vector<std::string> fired;
+  u.OnMenuAction = [&](int a) { fired.push_back("action " + std::to_string(a)); };
+  u.OnChangeStyle = [&](int p, int e) {
+    fired.push_back("style " + std::to_string(p) + "," + std::to_string(e));
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"a1", "action 1"},  {"a4", "action 4"},  {"a5", "action 5"},  {"p5", "style 5,0"},
+      {"p1", "style 1,0"}, {"e6", "style 0,6"}, {"e1", "style 0,1"},
+  };
+  for (auto [id, want] : cases) {
+    fired.clear();
+    u.MenuEntryChosen(id);
+    EXPECT_EQ(fired, std::vector<std::string>{want}) << id;
+  }
+  // The separator, numbers out of range, other kinds and texts do nothing.
+  fired.clear();
+  for (const char* none : {"a2", "a6", "a0", "p6", "e7", "x1", "", "a", "a12", "Obnovit"})
+    u.MenuEntryChosen(none);
+  EXPECT_TRUE(fired.empty());
+}
+
 TEST(DesignMenu, PresetAsksFirstElementOpensTheChooser) {
   FakeQuestion q;
   std::vector<int> applied, dialogs;

@@ -508,3 +508,34 @@ TEST_F(SettingsStoreTest, ScreenKeysReadAndWrittenOnlyWhenPresentOrChanged) {
   EXPECT_NE(Read().find("FullScreen=1\r\n"), std::string::npos);
   EXPECT_EQ(Read().find("KeepScreenOn="), std::string::npos);
 }
+
+namespace {
+
+// The language is read before the window (ReadSettingsLanguage) and with the other keys;
+// anything unknown stays Czech, and the key is written only once someone chose a language.
+TEST_F(SettingsStoreTest, LanguageReadDefaultCzechAndWrittenOnlyWhenChosen) {
+  TDisplaySettings s = Load();
+  EXPECT_EQ(s.Language, "cs");
+  EXPECT_EQ(ReadSettingsLanguage(file), "cs");  // no file yet
+  ASSERT_TRUE(Save(s));
+  EXPECT_EQ(Read().find("Language"), std::string::npos);
+  for (auto [text, want] : {std::pair{"de", "de"}, std::pair{" PL ", "pl"}, std::pair{"En", "en"},
+                            std::pair{"sk", "sk"}, std::pair{"cs", "cs"}, std::pair{"fr", "cs"},
+                            std::pair{"cs_CZ", "cs"}, std::pair{"", "cs"}}) {
+    Write(std::string("[Settings]\r\nLanguage=") + text + "\r\n");
+    EXPECT_EQ(Load().Language, want) << text;
+    EXPECT_EQ(ReadSettingsLanguage(file), want) << text;
+  }
+  fs::remove(file);
+  s = Fresh();
+  s.Language = "de";
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_NE(Read().find("Language=de\r\n"), std::string::npos) << Read();
+  EXPECT_EQ(Load().Language, "de");
+  // A folder in place of the file: Czech, nothing thrown.
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_EQ(ReadSettingsLanguage(file), "cs");
+}
+
+}  // namespace

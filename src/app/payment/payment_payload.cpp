@@ -4,6 +4,7 @@
 
 #include "infra/log/app_log.h"
 #include "infra/text/code_page.h"
+#include "infra/text/translation.h"
 
 namespace {
 
@@ -194,5 +195,5 @@ std::string PaymentAmountDisplayText(int64_t cents, std::string_view currency) {
 }
 
 std::string PaymentCaption(TPaymentQrFormat f) {
-  return f == pqfEpc ? "EPC QR" : "QR Platba";
+  return f == pqfEpc ? "EPC QR" : TavTr("TPaymentQr", "QR Platba");
 }

@@ -7,6 +7,7 @@
 #include "infra/log/log_stderr.h"
 #include "infra/text/code_page.h"
 #include "infra/text/text_util.h"
+#include "infra/text/translation.h"
 
 namespace {
 
@@ -139,10 +140,12 @@ void LoadPaymentSettings(TMemIniFileRQ& ini, TPaymentSettings& s) {
 std::string PaymentSummaryText(const TPaymentSettings& s) {
   switch (s.QrFormat) {
     case pqfSpayd:
-      return "QR Platba (SPAYD), účet " + MaskedIban(s.Account);
+      return FillTemplate(TavTr("TSettingsPage", "QR Platba (SPAYD), účet %1"),
+                          {MaskedIban(s.Account)});
     case pqfEpc:
-      return "EPC QR (SEPA), účet " + MaskedIban(s.Account);
+      return FillTemplate(TavTr("TSettingsPage", "EPC QR (SEPA), účet %1"),
+                          {MaskedIban(s.Account)});
     default:
-      return "vypnuto";
+      return TavTr("TSettingsPage", "vypnuto");
   }
 }

@@ -41,7 +41,8 @@ std::string Detail(const TSaleItem& item, std::string_view currency) {
     detail = WithSymbol(item.Price.Text, currency);  // the price is the only figure
   }
   if (item.Kind == srkDiscount)
-    detail = detail.empty() ? kSaleDiscountLabel : std::string(kSaleDiscountLabel) + "  " + detail;
+    detail = detail.empty() ? TavTr("TSaleView", kSaleDiscountLabel)
+                            : FillTemplate(TavTr("TSaleView", "Sleva  %1"), {detail});
   return detail;
 }
 

@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "app/sale/sale_document.h"
+#include "infra/text/translation.h"
 
 // Labels of the totals block (the window translates them with its other texts).
-inline constexpr const char* kSaleTotalLabel = "K úhradě";
-inline constexpr const char* kSalePaidLabel = "Zaplaceno";
-inline constexpr const char* kSaleChangeLabel = "Vráceno";
-inline constexpr const char* kSaleTipLabel = "Spropitné";
-inline constexpr const char* kSaleRoundingLabel = "Zaokrouhlení";
-inline constexpr const char* kSaleVatLabel = "DPH";
-inline constexpr const char* kSaleVatBaseLabel = "Základ";
-inline constexpr const char* kSaleVatTaxLabel = "Daň";
-inline constexpr const char* kSaleDiscountLabel = "Sleva";
+inline constexpr const char* kSaleTotalLabel = TAV_TRANSLATE_NOOP("TSaleView", "K úhradě");
+inline constexpr const char* kSalePaidLabel = TAV_TRANSLATE_NOOP("TSaleView", "Zaplaceno");
+inline constexpr const char* kSaleChangeLabel = TAV_TRANSLATE_NOOP("TSaleView", "Vráceno");
+inline constexpr const char* kSaleTipLabel = TAV_TRANSLATE_NOOP("TSaleView", "Spropitné");
+inline constexpr const char* kSaleRoundingLabel = TAV_TRANSLATE_NOOP("TSaleView", "Zaokrouhlení");
+inline constexpr const char* kSaleVatLabel = TAV_TRANSLATE_NOOP("TSaleView", "DPH");
+inline constexpr const char* kSaleVatBaseLabel = TAV_TRANSLATE_NOOP("TSaleView", "Základ");
+inline constexpr const char* kSaleVatTaxLabel = TAV_TRANSLATE_NOOP("TSaleView", "Daň");
+inline constexpr const char* kSaleDiscountLabel = TAV_TRANSLATE_NOOP("TSaleView", "Sleva");
 // The sign between quantity and unit price.
 inline constexpr std::string_view kSaleTimes = "\xC3\x97";  // U+00D7
 

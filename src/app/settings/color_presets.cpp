@@ -1,25 +1,31 @@
 #include "app/settings/color_presets.h"
 
 #include "infra/text/code_page.h"
+#include "infra/text/translation.h"
 
 namespace {
 
 // Order of the fields in TDisplayColors: display fill, text, glow; items fill, text, glow.
 constexpr std::array<TColorPreset, kColorPresetCount> kPresets{{
-    {"Výchozí Tavro", {0xFFFFA500, 0xFF202020, 0xFFF5FFFA, 0xFFF0F0F0, 0xFF202020, 0xFFF5FFFA}},
-    {"Světlý režim (šedá)",
+    {TAV_TRANSLATE_NOOP("TDesignMenu", "Výchozí Tavro"),
+     {0xFFFFA500, 0xFF202020, 0xFFF5FFFA, 0xFFF0F0F0, 0xFF202020, 0xFFF5FFFA}},
+    {TAV_TRANSLATE_NOOP("TDesignMenu", "Světlý režim (šedá)"),
      {0xFFB0B0B0, 0xFF303030, 0x20202020, 0xFFC0C0C0, 0xFF303030, 0x20202020}},
-    {"Tmavý režim (bílá)",
+    {TAV_TRANSLATE_NOOP("TDesignMenu", "Tmavý režim (bílá)"),
      {0xFF202020, 0xFFE0E0E0, 0x80FFFFFF, 0xFF202020, 0xFFE0E0E0, 0x80FFFFFF}},
-    {"Tmavý režim (zelená)",
+    {TAV_TRANSLATE_NOOP("TDesignMenu", "Tmavý režim (zelená)"),
      {0xFF202020, 0xFF10E060, 0x4040FFC0, 0xFF202020, 0xFF10E060, 0x4040FFC0}},
-    {"Tmavý režim (modrá)",
+    {TAV_TRANSLATE_NOOP("TDesignMenu", "Tmavý režim (modrá)"),
      {0xFF202020, 0xFF20B0FF, 0x4040C0FF, 0xFF202020, 0xFF20B0FF, 0x4040C0FF}},
 }};
 
 constexpr std::array<std::string_view, kColorElementCount> kElementNames{
-    "Barva pozadí displeje", "Barva textu displeje", "Barva podsvícení textu displeje",
-    "Barva pozadí položek",  "Barva textu položek",  "Barva podsvícení textu položek"};
+    TAV_TRANSLATE_NOOP("TDesignMenu", "Barva pozadí displeje"),
+    TAV_TRANSLATE_NOOP("TDesignMenu", "Barva textu displeje"),
+    TAV_TRANSLATE_NOOP("TDesignMenu", "Barva podsvícení textu displeje"),
+    TAV_TRANSLATE_NOOP("TDesignMenu", "Barva pozadí položek"),
+    TAV_TRANSLATE_NOOP("TDesignMenu", "Barva textu položek"),
+    TAV_TRANSLATE_NOOP("TDesignMenu", "Barva podsvícení textu položek")};
 
 TAlphaColor* ElementField(TDisplayColors& c, int element) {
   switch (element) {

@@ -89,7 +89,7 @@ std::string ModeText(TTDServerMode mode) {
 }
 
 void AddCertificateRows(const TConnectionState& st, std::vector<TConnectionRow>& rows) {
-  const std::string fpCaption = "Otisk certifikátu (SHA-256)";
+  const std::string fpCaption = TavTr("TConnectionInfo", "Otisk certifikátu (SHA-256)");
   std::string pem;
   std::optional<std::string> text = ReadSecurityFileText(st.SecurityFile);
   try {
@@ -100,51 +100,70 @@ void AddCertificateRows(const TConnectionState& st, std::vector<TConnectionRow>&
   std::string fingerprint = CertificateSha256Fingerprint(pem);
   TCertInfo info;
   if (fingerprint.empty() || !ReadCertInfo(pem, info)) {
-    rows.push_back({fpCaption, "certifikát nelze přečíst (" + st.SecurityFile + ")"});
+    rows.push_back(
+        {fpCaption,
+         FillTemplate(TavTr("TConnectionInfo", "certifikát nelze přečíst (%1)"), {st.SecurityFile}),
+         crFingerprint});
     return;
   }
-  rows.push_back({fpCaption, fingerprint});
+  rows.push_back({fpCaption, fingerprint, crFingerprint});
   std::string expiry = FormatLocalDateTime(info.NotAfterUTC);
-  if (st.Now != 0 && info.NotAfterUTC < st.Now) expiry += " (prošlý)";
-  rows.push_back({"Certifikát platí do", expiry});
+  if (st.Now != 0 && info.NotAfterUTC < st.Now)
+    expiry = FillTemplate(TavTr("TConnectionInfo", "%1 (prošlý)"), {expiry});
+  rows.push_back({TavTr("TConnectionInfo", "Certifikát platí do"), expiry, crCertificateExpiry});
 }
 
 }  // namespace
 
 std::vector<TConnectionRow> ConnectionRows(const TConnectionState& st) {
   std::vector<TConnectionRow> rows;
-  rows.push_back({"Název počítače", st.HostName.empty() ? "neznámý" : st.HostName});
+  rows.push_back({TavTr("TConnectionInfo", "Název počítače"),
+                  st.HostName.empty() ? TavTr("TConnectionInfo", "neznámý") : st.HostName,
+                  crHostName});
   std::string addresses;
   for (const auto& a : st.Addresses) addresses += (addresses.empty() ? "" : ", ") + a;
-  rows.push_back({"Adresy IP", addresses.empty() ? "žádná síťová adresa" : addresses});
+  rows.push_back({TavTr("TConnectionInfo", "Adresy IP"),
+                  addresses.empty() ? TavTr("TConnectionInfo", "žádná síťová adresa") : addresses,
+                  crAddresses});
   if (st.RunningMode == tdsmUnknown) {
     rows.push_back(
-        {"Server", "neběží: " + (st.NotRunningReason.empty() ? std::string("ještě nebyl spuštěn")
-                                                             : st.NotRunningReason)});
+        {TavTr("TConnectionInfo", "Server"),
+         FillTemplate(TavTr("TConnectionInfo", "neběží: %1"),
+                      {st.NotRunningReason.empty() ? TavTr("TConnectionInfo", "ještě nebyl spuštěn")
+                                                   : st.NotRunningReason}),
+         crServer});
     return rows;
   }
-  rows.push_back({"Server", ModeText(st.RunningMode) + ", port " + std::to_string(st.RunningPort)});
+  rows.push_back({TavTr("TConnectionInfo", "Server"),
+                  FillTemplate(TavTr("TConnectionInfo", "%1, port %2"),
+                               {ModeText(st.RunningMode), std::to_string(st.RunningPort)}),
+                  crServer});
   if (st.RunningMode == tdsmHTTP) AddCertificateRows(st, rows);
   return rows;
 }
 
 std::string HttpsSecurityFileProblem(const std::string& securityFile) {
-  if (!ReadSecurityFileText(securityFile)) return "soubor " + securityFile + " nelze přečíst";
+  if (!ReadSecurityFileText(securityFile))
+    return FillTemplate(TavTr("TConnectionInfo", "soubor %1 nelze přečíst"), {securityFile});
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_server_method()),
                                                         &SSL_CTX_free);
-  if (!ctx) return "TLS nelze připravit";
+  if (!ctx) return TavTr("TConnectionInfo", "TLS nelze připravit");
   try {
     LoadSecurityFileIntoContext(ctx.get(), securityFile, false);
   } catch (const std::exception& e) {
-    return std::string("soubor nelze použít (") + e.what() + ")";
+    return FillTemplate(TavTr("TConnectionInfo", "soubor nelze použít (%1)"), {e.what()});
   }
-  if (!SSL_CTX_get0_certificate(ctx.get())) return "soubor neobsahuje certifikát serveru";
+  if (!SSL_CTX_get0_certificate(ctx.get()))
+    return TavTr("TConnectionInfo", "soubor neobsahuje certifikát serveru");
   if (SSL_CTX_check_private_key(ctx.get()) != 1)
-    return "soubor neobsahuje klíč k certifikátu serveru";
+    return TavTr("TConnectionInfo", "soubor neobsahuje klíč k certifikátu serveru");
   return {};
 }
 
 std::string HttpsUnusableText(const std::string& problem) {
-  return "Režim HTTPS se nespustí: " + problem +
-         ". Nahrajte soubor zabezpečení (tavro-secfile) nebo zvolte UDP či TCP.";
+  return FillTemplate(
+      TavTr("TConnectionInfo",
+            "Režim HTTPS se nespustí: %1. Nahrajte soubor zabezpečení (tavro-secfile) nebo zvolte "
+            "UDP či TCP."),
+      {problem});
 }

@@ -10,12 +10,29 @@
 
 #include "app/settings/display_settings.h"
 
-inline constexpr const char* kConnectionGroupCaption = "Připojení";
+#include "infra/text/translation.h"
 
+inline constexpr const char* kConnectionGroupCaption =
+    TAV_TRANSLATE_NOOP("TConnectionInfo", "Připojení");
+
+// What a row shows, whatever the language of its caption.
+enum TConnectionRowId : int {
+  crNone = 0,
+  crHostName,
+  crAddresses,
+  crServer,
+  crFingerprint,
+  crCertificateExpiry
+};
+
+// Caption and value in the display's language.
 struct TConnectionRow {
   std::string Caption;
   std::string Value;
-  bool operator==(const TConnectionRow&) const = default;
+  TConnectionRowId Id = crNone;
+  bool operator==(const TConnectionRow& o) const {
+    return Caption == o.Caption && Value == o.Value;
+  }
 };
 
 struct TConnectionState {

@@ -26,8 +26,20 @@ int MenuActionByName(std::string_view text);
 
 enum class TWindowShowState { wssNormal, wssMaximized, wssOther };
 
-// Items in menu order: end design mode, maximise (normal window) or restore (maximised),
+// One menu entry: an id that says what it does ("a3": action 3, "p2": preset 2, "e5":
+// element 5) and its text in the display's language. The menu reports the id, so a choice
+// does not depend on the language of the texts.
+struct TDesignMenuEntry {
+  std::string Id;
+  std::string Text;
+  std::string Source;  // the Czech text, for the log
+  bool operator==(const TDesignMenuEntry&) const = default;
+};
+
+// Entries in menu order: end design mode, maximise (normal window) or restore (maximised),
 // the five presets, the six colour elements, close application.
+std::vector<TDesignMenuEntry> DesignMenuEntries(TWindowShowState state);
+// The texts of DesignMenuEntries.
 std::vector<std::string> DesignMenuItems(TWindowShowState state);
 
 // "Změnit vzhled na " + preset name + "?".
@@ -42,6 +54,8 @@ class TTavDspAppUtils {
   // A chosen menu text: action names first, then preset names, then element names (all
   // without regard to letter case). Unknown texts do nothing.
   void MenuItemChosen(std::string_view text) const;
+  // A chosen entry by its id (TDesignMenuEntry::Id). Unknown ids do nothing.
+  void MenuEntryChosen(std::string_view id) const;
 };
 
 // TavDspChangeStyle: a preset asks ColorPresetQuestion and applies it on Yes; preset 0 with

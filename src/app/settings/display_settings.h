@@ -65,6 +65,9 @@ struct TDisplaySettings {
   // receipt; text keeps the item lines. CurrencySymbol= follows every amount it shows.
   bool SaleViewRich = false;
   std::string CurrencySymbol = kDefaultCurrencySymbol;
+  // [Settings] Language=cs|en|de|sk|pl: the texts of the window, its pages and the customer
+  // band's fixed texts (read at start; a change takes effect after a restart).
+  std::string Language = "cs";
   // Serial port and pole-display command sets ([Serial], [Settings] PoleEmulation).
   TPoleSettings Pole;
   // Payment QR code ([Payment]); read from the file only, never written back.

@@ -70,8 +70,8 @@ void ApplyAccessCodeField(std::string_view field, std::string& code) {
     return;
   }
   if (!IsAccessCodeForm(field))
-    throw EInvalidAccessCode(std::string(kInvalidAccessCodeText) + "\"" + std::string(field) +
-                             "\"");
+    throw EInvalidAccessCode(TavTr("TSettingsPage", kInvalidAccessCodeText) + "\"" +
+                             std::string(field) + "\"");
   code = field;
 }
 
@@ -88,7 +88,7 @@ void RunApplySettings(bool changed, TQuestionService& question, const std::funct
     continuation();
     return;
   }
-  question.AskYesNo(kSaveSettingsQuestion, [save, continuation](bool yes) {
+  question.AskYesNo(TavTr("TSettingsPage", kSaveSettingsQuestion), [save, continuation](bool yes) {
     if (yes && !save()) return;
     continuation();
   });

@@ -8,10 +8,13 @@
 #include <string_view>
 
 #include "app/settings/display_settings.h"
+#include "infra/text/translation.h"
 
 inline constexpr const char* kAccessCodeMask = "***-***";
-inline constexpr const char* kSaveSettingsQuestion = "Nastavení bylo změněno, uložit změny?";
-inline constexpr const char* kInvalidAccessCodeText = "Neplatný bezpečnostní kód ";
+inline constexpr const char* kSaveSettingsQuestion =
+    TAV_TRANSLATE_NOOP("TSettingsPage", "Nastavení bylo změněno, uložit změny?");
+inline constexpr const char* kInvalidAccessCodeText =
+    TAV_TRANSLATE_NOOP("TSettingsPage", "Neplatný bezpečnostní kód ");
 // A settings page left without input this long returns to the main page unsaved.
 inline constexpr int kSettingsPageUnattendedMs = 120000;
 

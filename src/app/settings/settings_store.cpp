@@ -1,5 +1,7 @@
 #include "app/settings/settings_store.h"
 
+#include "app/settings/display_language.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +74,28 @@ TTDServerMode ServerModeFromName(std::string_view name) {
   for (TTDServerMode m : {tdsmUDP, tdsmTCP, tdsmHTTP})
     if (AsciiIEquals(name, ServerModeName(m))) return m;
   return tdsmUDP;
+}
+
+static std::string ReadLanguage(TMemIniFileRQ& ini, bool report) {
+  const std::string text = ini.ReadString(kSettings, "Language", "");
+  if (TrimControl(text).empty()) return std::string(kDefaultDisplayLanguage);
+  std::string code = DisplayLanguageCode(text);
+  if (!code.empty() || !report) return code.empty() ? std::string(kDefaultDisplayLanguage) : code;
+  // Once per start: the person who wrote it learns why the display stays Czech.
+  AppLog(nullptr, 0,
+         "[Settings] Language=" + std::string(TrimControl(text)) +
+             " is not a known language (cs, en, de, sk, pl): using cs");
+  return std::string(kDefaultDisplayLanguage);
+}
+
+std::string ReadSettingsLanguage(const std::string& fileName) {
+  try {
+    TMemIniFileRQ ini(fileName);
+    return ReadLanguage(ini, false);
+  } catch (const std::exception&) {
+    // LoadSettings reports the unreadable file when the window reads it.
+    return std::string(kDefaultDisplayLanguage);
+  }
 }
 
 void ReportUnknownServerMode(std::string_view text) {
@@ -162,6 +186,8 @@ void LoadSettings(TDisplaySettings& s, const std::string& fileName,
   s.CurrencySymbol = std::string(
       TrimControl(ini->ReadString(kSettings, "CurrencySymbol", kDefaultCurrencySymbol)));
 
+  s.Language = ReadLanguage(*ini, true);
+
   // Pole-display inputs.
   LoadPoleSettings(*ini, s.Pole);
   // Payment QR code.
@@ -250,6 +276,9 @@ bool SaveSettings(const TDisplaySettings& s, const std::string& fileName,
     ini->WriteString(kSettings, "SaleView", s.SaleViewRich ? "rich" : "text");
   if (ini->ValueExists(kSettings, "CurrencySymbol") || s.CurrencySymbol != kDefaultCurrencySymbol)
     ini->WriteString(kSettings, "CurrencySymbol", s.CurrencySymbol);
+
+  if (ini->ValueExists(kSettings, "Language") || s.Language != kDefaultDisplayLanguage)
+    ini->WriteString(kSettings, "Language", s.Language);
 
   // Pole-display inputs.
   SavePoleSettings(*ini, s.Pole);

@@ -41,6 +41,9 @@ std::string SettingsFileName();
 // the file could not be read (empty when it could).
 void LoadSettings(TDisplaySettings& s, const std::string& fileName,
                   const TSettingsPlacement& placement = {}, std::string* readError = nullptr);
+// [Settings] Language of a settings file, before the window reads the whole file ("cs" when
+// missing, unknown or unreadable; LoadSettings logs an unknown value).
+std::string ReadSettingsLanguage(const std::string& fileName);
 // Writes every key in the fixed order (new keys are appended in that order) and writes the
 // file back. A file that exists but cannot be read is moved to <file>.bak and a fresh one
 // written. Returns false (after logging) when the file could not be written.

@@ -63,7 +63,7 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   // Tool bar with the title.
-  fTitle = new QLabel(QString::fromUtf8("Vyberte barvu"), this);
+  fTitle = new QLabel(tr("Vyberte barvu"), this);
   fTitle->setObjectName("chooserTitle");
   fTitle->setAlignment(Qt::AlignCenter);
   fTitle->setFixedHeight(44);
@@ -83,8 +83,8 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
   auto* previews = new QHBoxLayout();
   previews->setContentsMargins(12, 12, 12, 6);
   previews->setSpacing(24);
-  previews->addWidget(Preview(content, QString::fromUtf8("Původní"), &fOld));
-  previews->addWidget(Preview(content, QString::fromUtf8("Nová"), &fNew));
+  previews->addWidget(Preview(content, tr("Původní"), &fOld));
+  previews->addWidget(Preview(content, tr("Nová"), &fNew));
   previews->addStretch();
   fOld->setObjectName("oldPreview");
   fNew->setObjectName("newPreview");
@@ -96,7 +96,7 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
   auto* swatches = new QVBoxLayout();
   swatches->setSpacing(0);
   swatches->setContentsMargins(0, 0, 0, 0);
-  auto* presets = new QLabel(QString::fromUtf8("Předvolby"), content);
+  auto* presets = new QLabel(tr("Předvolby"), content);
   presets->setObjectName("presetsLabel");
   presets->setFixedHeight(41);
   presets->setMinimumWidth(45);
@@ -106,6 +106,8 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
     s->setObjectName(QString("swatch%1").arg(i));
     s->setFixedSize(28, 24);
     s->setFocusPolicy(Qt::NoFocus);
+    s->setAccessibleName(tr("Předvolba %1").arg(i + 1));
+    s->setAccessibleDescription(tr("Předvolby"));
     Fill(s, kChooserSwatches[i]);
     connect(s, &QPushButton::clicked, this,
             [this, i] { fPanel->SetColor(ToQColor(kChooserSwatches[i])); });
@@ -128,8 +130,8 @@ TColorChooserDialog::TColorChooserDialog(QWidget* owner)
   // Buttons.
   auto* buttons = new QHBoxLayout();
   buttons->setContentsMargins(12, 12, 12, 12);
-  fCancel = new QPushButton(QString::fromUtf8("Zrušit"), this);
-  fOk = new QPushButton("OK", this);
+  fCancel = new QPushButton(tr("Zrušit"), this);
+  fOk = new QPushButton(tr("OK"), this);
   for (QPushButton* b : {fCancel, fOk}) b->setFixedSize(120, 52);
   fOk->setDefault(true);
   buttons->addWidget(fCancel);
@@ -160,7 +162,7 @@ uint32_t TColorChooserDialog::NewColor() const {
 
 void TColorChooserDialog::ShowFor(QObject* sender, const TColorSelected& onSelected,
                                   uint32_t current, const QString& title) {
-  fTitle->setText(title.isEmpty() ? QString("Select Color") : title);
+  fTitle->setText(title.isEmpty() ? tr("Select Color") : title);
   fCurrent = current;
   Fill(fOld, current);
   fPanel->SetColor(ToQColor(current));

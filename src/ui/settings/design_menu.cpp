@@ -5,6 +5,7 @@
 
 #include "app/settings/color_presets.h"
 #include "infra/log/app_log.h"
+#include "infra/text/translation.h"
 #include "ui/qt_question.h"
 #include "ui/settings/settings_host.h"
 #include "ui/settings/settings_page.h"
@@ -24,16 +25,20 @@ TPickerRQStyled& TDesignMenu::Picker() {
 
 void TDesignMenu::Open(QWidget* button) {
   TPickerRQStyled& p = Picker();
-  p.FItems = DesignMenuItems(fHost.ShowState());
-  p.FOpts = 0;
+  // Name=value entries: the list shows the texts, the choice comes back as the entry's id.
+  const std::vector<TDesignMenuEntry> entries = DesignMenuEntries(fHost.ShowState());
+  p.FItems.clear();
+  for (const TDesignMenuEntry& e : entries) p.FItems.push_back(e.Id + "=" + e.Text);
+  p.FOpts = kPickerNameValue;
   p.FSelectedIndex = -1;
   p.FItemHeight = 48;
   p.FMinPopupWidth = 250;
   // The choice is handled from the event queue, once the picker has closed.
-  p.FOnSelect = [this](TPickerRQStyled*, const std::string& text) {
-    QTimer::singleShot(0, this, [this, text] {
-      AppLogP(nullptr, 0, "Design menu: " + text);
-      fUtils.MenuItemChosen(text);
+  p.FOnSelect = [this, entries](TPickerRQStyled*, const std::string& id) {
+    QTimer::singleShot(0, this, [this, id, entries] {
+      for (const TDesignMenuEntry& e : entries)
+        if (e.Id == id) AppLogP(nullptr, 0, "Design menu: " + e.Source);
+      fUtils.MenuEntryChosen(id);
     });
   };
   p.SelectItem(button);
@@ -76,8 +81,8 @@ void TDesignMenu::TavDspChangeStyle(int preset, int element) {
 }
 
 void TDesignMenu::ShowElementColorDialog(int element) {
-  std::string_view name = ColorElementName(element);
-  if (name.empty()) return;
+  if (ColorElementName(element).empty()) return;
+  const std::string name = TavTr("TDesignMenu", std::string(ColorElementName(element)).c_str());
   if (!rt_coldlg) rt_coldlg = std::make_unique<TColorChooserService>();
   TDisplayColors colors = fHost.Settings().Colors;
   rt_coldlg->ShowColorDialog(

@@ -19,7 +19,9 @@ THsvColorPanel::THsvColorPanel(QWidget* parent) : QWidget(parent) {
   fAlpha->setObjectName("alphaSlider");
   fAlpha->setRange(0, 255);
   fAlpha->setValue(255);
-  fAlpha->setToolTip("Alfa");
+  fAlpha->setToolTip(tr("Alfa"));
+  fAlpha->setAccessibleName(tr("Alfa"));
+  fAlpha->setAccessibleDescription(tr("Alfa"));
   connect(fAlpha, &QSlider::valueChanged, this, [this](int a) {
     if (a == fColor.alpha()) return;
     Update(fHue, fColor.hsvSaturation(), fColor.value(), a);

@@ -1,5 +1,6 @@
 #include "ui/settings/picker_rq_styled.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -137,6 +138,13 @@ void TPickerRQStyled::SelectItem(QWidget* control) {
   }
   fChosen = -1;
   fList->clear();
+  // The list is announced as the control it chooses for (the row's name, or the button's).
+  const QString name = !control->accessibleName().isEmpty() ? control->accessibleName()
+                       : qobject_cast<QAbstractButton*>(control)
+                           ? qobject_cast<QAbstractButton*>(control)->text()
+                           : QString();
+  fList->setAccessibleName(name);
+  fList->setAccessibleDescription(name);
   for (const auto& entry : FItems) {
     std::string shown = (FOpts & kPickerNameValue) ? ValuePart(entry) : entry;
     fList->addItem(QString::fromStdString(shown));

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_page.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include "app/message_box.h"
 #include "app/payment/payment_settings.h"
 #include "app/settings/connection_info.h"
+#include "app/settings/display_language.h"
 #include "infra/log/app_log.h"
 #include "ui/kinetic_scroll.h"
 #include "ui/settings/picker_rq_styled.h"
@@ -106,6 +108,7 @@ TSettingsPage::TSettingsPage(TSettingsHost& host, QWidget* parent)
 
 TSettingsPage::~TSettingsPage() {
   fModePicker.reset();
+  fLanguagePicker.reset();
   if (fWatching) qApp->removeEventFilter(this);
 }
 
@@ -121,14 +124,14 @@ void TSettingsPage::BuildToolBar(QVBoxLayout* layout) {
   bar->setContentsMargins(kCornerButtonReach, 5, kCornerButtonReach, 5);
   btnBack = new QToolButton(tlb1);
   btnBack->setObjectName("btnBack");
-  btnBack->setText(QString::fromUtf8("Zpět"));
+  btnBack->setText(tr("Zpět"));
   btnBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   btnBack->setIconSize(QSize(28, 28));
   btnBack->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   btnBack->setFixedSize(65, 65);
   connect(btnBack, &QToolButton::clicked, this,
           [this] { ShowSettingsPage(false); });  // btnBackClick
-  auto* title = new QLabel(QString::fromUtf8("Nastavení"), tlb1);
+  auto* title = new QLabel(tr("Nastavení"), tlb1);
   title->setFont(PixelFont(title->font(), 24, true));
   title->setAlignment(Qt::AlignCenter);
   bar->addWidget(btnBack);
@@ -147,6 +150,15 @@ QWidget* TSettingsPage::AddRow(const QString& caption, QWidget* control, bool st
   l->setSpacing(10);
   auto* label = new QLabel(caption, row);
   label->setFont(PixelFont(label->font(), 18));
+  // Screen readers announce a control by the row's label; a group (code field and pencil)
+  // names its field, the pencil has a name of its own.
+  QWidget* named = control;
+  if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QAbstractSpinBox*>(control) &&
+      !qobject_cast<QLineEdit*>(control) && !qobject_cast<QLabel*>(control))
+    if (auto* edit = control->findChild<QLineEdit*>()) named = edit;
+  named->setAccessibleName(caption);
+  named->setAccessibleDescription(caption);
+  label->setBuddy(named);
   l->addWidget(label);
   if (stretchControl) {
     l->addWidget(control, 1);
@@ -164,37 +176,37 @@ void TSettingsPage::BuildRows() {
 
   swtchDesignMode = new TToggleSwitch(lstSet);
   swtchDesignMode->setObjectName("swtchDesignMode");
-  AddRow(QString::fromUtf8("Režim návrhu (do restartu)"), swtchDesignMode);
+  AddRow(tr("Režim návrhu (do restartu)"), swtchDesignMode);
   connect(swtchDesignMode, &QAbstractButton::toggled, this, [this] { swtchDesignModeSwitch(); });
 
   swtchAlwaysOnTop = new TToggleSwitch(lstSet);
   swtchAlwaysOnTop->setObjectName("swtchAlwaysOnTop");
-  AddRow(QString::fromUtf8("Zobrazit vždy nahoře"), swtchAlwaysOnTop);
+  AddRow(tr("Zobrazit vždy nahoře"), swtchAlwaysOnTop);
   connect(swtchAlwaysOnTop, &QAbstractButton::toggled, this,
           [this](bool on) { fHost.SetAlwaysOnTop(on); });  // swtchAlwaysOnTopSwitch
 
   swtchWinShowTitleBar = new TToggleSwitch(lstSet);
   swtchWinShowTitleBar->setObjectName("swtchWinShowTitleBar");
-  AddRow(QString::fromUtf8("Zobrazit horní lištu okna (restart)"), swtchWinShowTitleBar);
+  AddRow(tr("Zobrazit horní lištu okna (restart)"), swtchWinShowTitleBar);
   connect(swtchWinShowTitleBar, &QAbstractButton::toggled, this,
           [this](bool on) { fHost.Settings().WinShowTitleBar = on; });
 
   nmbrbxMultiLinesCount =
       NumberBox(lstSet, kMinMultiLinesCount, kMaxMultiLinesCount, kDefaultMultiLinesCount);
   nmbrbxMultiLinesCount->setObjectName("nmbrbxMultiLinesCount");
-  AddRow(QString::fromUtf8("Počet řádků položek (15)"), nmbrbxMultiLinesCount);
+  AddRow(tr("Počet řádků položek (15)"), nmbrbxMultiLinesCount);
   connect(nmbrbxMultiLinesCount, &QSpinBox::valueChanged, this,
           [this](int n) { fHost.Settings().MultiLinesCount = n; });
 
   nmbrbxServerPort = NumberBox(lstSet, 1, 65534, kDefaultServerPort);
   nmbrbxServerPort->setObjectName("nmbrbxServerPort");
-  AddRow(QString::fromUtf8("Port Tavro Display"), nmbrbxServerPort);
+  AddRow(tr("Port Tavro Display"), nmbrbxServerPort);
 
   btnServerMode = new QPushButton(lstSet);
   btnServerMode->setObjectName("btnServerMode");
   btnServerMode->setFont(PixelFont(btnServerMode->font(), 24));
   btnServerMode->setMinimumSize(150, 44);
-  AddRow(QString::fromUtf8("Režim serveru"), btnServerMode);
+  AddRow(tr("Režim serveru"), btnServerMode);
   connect(btnServerMode, &QPushButton::clicked, this, [this] { btnServerModeClick(); });
 
   auto* codeBox = new QWidget(lstSet);
@@ -218,13 +230,14 @@ void TSettingsPage::BuildRows() {
   }
   btnEditSecurityCode = new QToolButton(codeBox);
   btnEditSecurityCode->setObjectName("btnEditSecurityCode");
-  btnEditSecurityCode->setText(QString::fromUtf8("Zpět"));
+  btnEditSecurityCode->setText(tr("Upravit bezpečnostní kód"));
   btnEditSecurityCode->setToolButtonStyle(Qt::ToolButtonIconOnly);
   btnEditSecurityCode->setIconSize(QSize(28, 28));
   btnEditSecurityCode->setFixedSize(48, 36);
+  btnEditSecurityCode->setAccessibleDescription(tr("Bezpečnostní kód"));
   codeLayout->addWidget(edtServerSecurityCode);
   codeLayout->addWidget(btnEditSecurityCode);
-  AddRow(QString::fromUtf8("Bezpečnostní kód"), codeBox);
+  AddRow(tr("Bezpečnostní kód"), codeBox);
   connect(edtServerSecurityCode, &QLineEdit::textEdited, this,
           [this] { edtServerSecurityCodeTyping(); });
   connect(btnEditSecurityCode, &QToolButton::clicked, this, [this] { btnEditSecurityCodeClick(); });
@@ -232,14 +245,14 @@ void TSettingsPage::BuildRows() {
   swtchDisplayTavroDemo = new TToggleSwitch(lstSet);
   swtchDisplayTavroDemo->setObjectName("swtchDisplayTavroDemo");
   swtchDisplayTavroDemo->setChecked(true);
-  AddRow(QString::fromUtf8("Zobrazit Tavro Demo"), swtchDisplayTavroDemo);
+  AddRow(tr("Zobrazit Tavro Demo"), swtchDisplayTavroDemo);
   connect(swtchDisplayTavroDemo, &QAbstractButton::toggled, this,
           [this](bool on) { fHost.Settings().DisplayTavroDemo = on; });
 
   // Live like the demo switch: the next document is shown the chosen way.
   swtchSaleViewRich = new TToggleSwitch(lstSet);
   swtchSaleViewRich->setObjectName("swtchSaleViewRich");
-  AddRow(QString::fromUtf8("Zobrazit nákup s cenami a platbou"), swtchSaleViewRich);
+  AddRow(tr("Zobrazit nákup s cenami a platbou"), swtchSaleViewRich);
   connect(swtchSaleViewRich, &QAbstractButton::toggled, this,
           [this](bool on) { fHost.Settings().SaleViewRich = on; });
 
@@ -248,7 +261,7 @@ void TSettingsPage::BuildRows() {
   edtTitlePageUrl->setFont(PixelFont(edtTitlePageUrl->font(), 22));
   edtTitlePageUrl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   edtTitlePageUrl->setFixedHeight(44);
-  AddRow(QString::fromUtf8("Zdroj pro média"), edtTitlePageUrl, true);
+  AddRow(tr("Zdroj pro média"), edtTitlePageUrl, true);
   connect(edtTitlePageUrl, &QLineEdit::textEdited, this,
           [this] { edtTitlePageUrlChangeTracking(); });
   // Payment QR code: read-only (the account is set in the ini file, not on a screen any
@@ -257,9 +270,17 @@ void TSettingsPage::BuildRows() {
   lblPayment->setObjectName("lblPayment");
   lblPayment->setFont(PixelFont(lblPayment->font(), 18));
   lblPayment->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  AddRow(QString::fromUtf8("QR platba"), lblPayment, true);
+  AddRow(tr("QR platba"), lblPayment, true);
+  btnLanguage = new QPushButton(lstSet);
+  btnLanguage->setObjectName("btnLanguage");
+  btnLanguage->setFont(PixelFont(btnLanguage->font(), 22));
+  btnLanguage->setMinimumSize(150, 44);
+  // A restart: every text already built (band, pages, menu) would otherwise mix languages.
+  AddRow(tr("Jazyk (restart)"), btnLanguage);
+  connect(btnLanguage, &QPushButton::clicked, this, [this] { btnLanguageClick(); });
   // Connection rows (read-only), filled when the page opens.
-  auto* header = new QLabel(QString::fromUtf8(kConnectionGroupCaption), lstSet);
+  auto* header =
+      new QLabel(QCoreApplication::translate("TConnectionInfo", kConnectionGroupCaption), lstSet);
   header->setObjectName("connectionHeader");
   header->setFont(PixelFont(header->font(), 20, true));
   header->setContentsMargins(10, 14, 10, 4);
@@ -302,6 +323,7 @@ void TSettingsPage::RefreshConnectionRows() {
     auto* value = new QLabel(BreakFingerprint(QString::fromStdString(r.Value)), row);
     value->setObjectName("connectionValue");
     value->setProperty("caption", QString::fromStdString(r.Caption));
+    value->setProperty("rowId", static_cast<int>(r.Id));
     value->setFont(PixelFont(value->font(), 16));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setWordWrap(true);
@@ -315,6 +337,12 @@ void TSettingsPage::RefreshConnectionRows() {
 QString TSettingsPage::ConnectionValue(const QString& caption) const {
   for (auto* value : fConnectionBox->findChildren<QLabel*>("connectionValue"))
     if (value->property("caption").toString() == caption) return value->text().remove('\n');
+  return {};
+}
+
+QString TSettingsPage::ConnectionValue(TConnectionRowId id) const {
+  for (auto* value : fConnectionBox->findChildren<QLabel*>("connectionValue"))
+    if (value->property("rowId").toInt() == id) return value->text().remove('\n');
   return {};
 }
 
@@ -348,6 +376,7 @@ void TSettingsPage::FillSettingsPage() {
   SetAccessCodeEditing(false);
   edtTitlePageUrl->setText(QString::fromStdString(s.TD_TitlePageUrl));
   lblPayment->setText(QString::fromStdString(PaymentSummaryText(s.Payment)));
+  btnLanguage->setText(QString::fromStdString(DisplayLanguageName(s.Language)));
   RefreshConnectionRows();
   // Each opening starts at the top, whatever was scrolled last time.
   if (QScroller::hasScroller(vrtscrlbxSet->viewport()))
@@ -403,6 +432,7 @@ void TSettingsPage::SetAccessCodeEditing(bool editing) {
     edtServerSecurityCode->setFocus();
     btnEditSecurityCode->setIcon(GlyphIcon(QString::fromUtf8("✕"), 28));  // stoptoolbutton
     btnEditSecurityCode->setProperty("look", "stoptoolbutton");
+    btnEditSecurityCode->setText(tr("Zrušit změnu bezpečnostního kódu"));
     return;
   }
   MaskAccessCode(fHost.Settings().TD_DataSecurityCode);
@@ -437,6 +467,34 @@ void TSettingsPage::btnServerModeClick() {
   p.SelectItem(btnServerMode);
 }
 
+void TSettingsPage::btnLanguageClick() {
+  if (!fLanguagePicker) {
+    fLanguagePicker = std::make_unique<TPickerRQStyled>();
+    fLanguagePicker->FOnSelect = [this](TPickerRQStyled*, const std::string& code) {
+      QTimer::singleShot(0, this, [this, code] { ChooseLanguage(code); });
+    };
+  }
+  TPickerRQStyled& p = *fLanguagePicker;
+  p.FItems.clear();
+  p.FSelectedIndex = -1;
+  for (const TDisplayLanguage& l : kDisplayLanguages) {
+    if (l.Code == fHost.Settings().Language) p.FSelectedIndex = static_cast<int>(p.FItems.size());
+    p.FItems.push_back(std::string(l.Code) + "=" + std::string(l.NativeName));
+  }
+  p.FOpts = kPickerNameValue;  // the list shows the names, the choice is the code
+  p.FItemHeight = kRowHeight;
+  p.FMinPopupWidth = btnLanguage->width();
+  p.SelectItem(btnLanguage);
+}
+
+void TSettingsPage::ChooseLanguage(const std::string& code) {
+  const std::string known = DisplayLanguageCode(code);
+  if (known.empty()) return;
+  fHost.Settings().Language = known;
+  btnLanguage->setText(QString::fromStdString(DisplayLanguageName(known)));
+  AppLogP(nullptr, 0, "Settings page: language " + known + " chosen (after a restart)");
+}
+
 void TSettingsPage::ChooseServerMode(TTDServerMode mode) {
   ShowServerMode(mode);
   AppLogP(nullptr, 0,
@@ -456,6 +514,7 @@ void TSettingsPage::MaskAccessCode(const std::string& configuredCode) {
   edtServerSecurityCode->setReadOnly(true);
   btnEditSecurityCode->setIcon(GlyphIcon(QString::fromUtf8("✎"), 28));  // composetoolbutton
   btnEditSecurityCode->setProperty("look", "composetoolbutton");
+  btnEditSecurityCode->setText(tr("Upravit bezpečnostní kód"));
 }
 
 void TSettingsPage::btnEditSecurityCodeClick() {
@@ -532,6 +591,7 @@ void TSettingsPage::UnattendedTimeout() {
   // No leaves the page itself.
   if (fCloseTransient) fCloseTransient();
   if (fModePicker) fModePicker->ClosePopup();
+  if (fLanguagePicker) fLanguagePicker->ClosePopup();
   fQuestion.CloseOpen();
   for (int i = 0; i < 10; ++i) {
     QWidget* modal = QApplication::activeModalWidget();

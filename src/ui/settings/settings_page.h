@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/settings/connection_info.h"
 #include "app/settings/settings_page_rules.h"
 #include "ui/qt_question.h"
 
@@ -65,15 +66,22 @@ class TSettingsPage : public QWidget {
   TToggleSwitch* swtchSaleViewRich = nullptr;  // [Settings] SaleView=rich
   QLineEdit* edtTitlePageUrl = nullptr;
   QLabel* lblPayment = nullptr;  // payment QR code: format and masked account
+  // [Settings] Language: shows the chosen language's own name, a tap opens the list.
+  QPushButton* btnLanguage = nullptr;
   // Caption -> value label of the "Připojení" rows.
   QWidget* ConnectionBox() const { return fConnectionBox; }
   QString ConnectionValue(const QString& caption) const;
+  // The same by what the row shows, in any language.
+  QString ConnectionValue(TConnectionRowId id) const;
   QScrollArea* ScrollBox() const { return vrtscrlbxSet; }
   TPickerRQStyled* ServerModePicker() const { return fModePicker.get(); }
   // The mode the row shows (chosen, not yet saved).
   TTDServerMode ChosenServerMode() const { return fServerMode; }
   // What a choice in the list does (the picker calls it; tests too).
   void ChooseServerMode(TTDServerMode mode);
+  // A language chosen in the list ("cs", "en" …); in force after a restart.
+  void ChooseLanguage(const std::string& code);
+  TPickerRQStyled* LanguagePicker() const { return fLanguagePicker.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +100,7 @@ class TSettingsPage : public QWidget {
   void MaskAccessCode(const std::string& configuredCode);
   void ShowServerMode(TTDServerMode mode);
   void btnServerModeClick();
+  void btnLanguageClick();
 
   TSettingsHost& fHost;
   TQtQuestion fQuestion;
@@ -102,6 +111,7 @@ class TSettingsPage : public QWidget {
   QTimer* fIdle = nullptr;
   std::function<void()> fCloseTransient;
   std::unique_ptr<TPickerRQStyled> fModePicker;
+  std::unique_ptr<TPickerRQStyled> fLanguagePicker;
   TTDServerMode fServerMode = tdsmUDP;
   bool fWatching = false;
 };

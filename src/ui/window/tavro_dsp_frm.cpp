@@ -24,6 +24,7 @@
 #include "infra/files/form_loader.h"
 #include "infra/log/app_log.h"
 #include "infra/log/log_stderr.h"
+#include "infra/text/translation.h"
 #include "ui/payment/payment_qr_widget.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_text_measurer.h"
@@ -183,7 +184,7 @@ void TTavroDspFrm::CreateServers() {
 void TTavroDspFrm::ShowStartPage() {
   CreateFormLoader();
   tbc1->setCurrentWidget(tbtmSysMain);
-  fController->SetStartupText(kStartupText);
+  fController->SetStartupText(TavTr("TTavroDspFrm", kStartupText));
   fController->ShowItemsText("");
   // Colour preset 1: the "current" colours the settings file's defaults refer to.
   ApplyColorPreset(1);
@@ -266,7 +267,7 @@ void TTavroDspFrm::ReportSettingsReadError(const std::string& reason) {
   if (reason.empty()) return;
   // Shown once (and so also written to stderr), after the window is up; the file itself is
   // kept (only a real save moves it aside).
-  const std::string text = kSettingsUnreadableText + reason;
+  const std::string text = TavTr("TTavroDspFrm", kSettingsUnreadableText) + reason;
   QTimer::singleShot(0, this, [this, text] { Messages().ShowErrorMessage(text); });
 }
 
@@ -302,7 +303,7 @@ void TTavroDspFrm::SetColors(const TDisplayColors& colors) {
 }
 
 void TTavroDspFrm::BuildWidgets() {
-  setWindowTitle(QString::fromUtf8(kWindowCaption));
+  setWindowTitle(QCoreApplication::translate("TTavroDspFrm", kWindowCaption));
   setObjectName("TavroDspFrm");
   resize(799, 567);
 
@@ -483,7 +484,7 @@ void TTavroDspFrm::CloseFor(const std::string& who) {
 void TTavroDspFrm::AskToClose(const std::string& who) {
   if (fDestroyed) return;
   fSettingsPage->Question().Ask(
-      kCloseQuestion,
+      TavTr("TTavroDspFrm", kCloseQuestion),
       [this, who](bool yes) {
         if (!yes) return;
         // After the box has finished closing, outside its signal.

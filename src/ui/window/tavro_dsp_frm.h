@@ -59,14 +59,16 @@ struct TTavroDspFrmOptions {
 };
 
 // The start-up text of the display band.
-inline constexpr const char* kStartupText = "TAVRO DISPLEJ\r\nČEKÁM NA DATA";
-inline constexpr const char* kWindowCaption = "Tavro displej zákazníka";
+inline constexpr const char* kStartupText =
+    QT_TRANSLATE_NOOP("TTavroDspFrm", "TAVRO DISPLEJ\r\nČEKÁM NA DATA");
+inline constexpr const char* kWindowCaption =
+    QT_TRANSLATE_NOOP("TTavroDspFrm", "Tavro displej zákazníka");
 // Asked before the display ends from the screen (No preselected: a customer's tap must not
 // end it).
-inline constexpr const char* kCloseQuestion = "Ukončit displej?";
+inline constexpr const char* kCloseQuestion = QT_TRANSLATE_NOOP("TTavroDspFrm", "Ukončit displej?");
 // Shown once at start, followed by the reason, when the settings file cannot be read.
 inline constexpr const char* kSettingsUnreadableText =
-    "Soubor nastavení nelze přečíst, platí výchozí nastavení: ";
+    QT_TRANSLATE_NOOP("TTavroDspFrm", "Soubor nastavení nelze přečíst, platí výchozí nastavení: ");
 
 class TTavroDspFrm : public QWidget, public TDisplayView, public TSettingsHost {
   Q_OBJECT
