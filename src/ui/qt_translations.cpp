@@ -1,5 +1,7 @@
 #include "ui/qt_translations.h"
 
+#include "app/sale/sale_format.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -47,6 +49,7 @@ bool LoadQtTranslations(QCoreApplication& app, const QString& language) {
 
 bool SetDisplayLanguage(QCoreApplication& app, const QString& language) {
   LoadQtTranslations(app, language);
+  SetSaleNumberStyle(language.toStdString());  // amounts as the customer reads them
   bool ok = true;
   QTranslator* own = nullptr;
   if (language != QStringLiteral("cs")) {

@@ -56,3 +56,32 @@ TEST(SaleFormat, QuantityWithoutTrailingZeros) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display language's style; Czech again afterwards for the other tests.
+TEST(SaleFormat, NumbersFollowTheDisplayLanguage) {
+  struct TCase {
+    const char* Language;
+    std::string Money, Negative, Quantity;
+  };
+  const std::string nbsp(kNoBreakSpace);
+  const TCase cases[] = {
+      {"cs", "1" + nbsp + "234" + nbsp + "567,50", "-0,25", "1,125"},
+      {"sk", "1" + nbsp + "234" + nbsp + "567,50", "-0,25", "1,125"},
+      {"pl", "1" + nbsp + "234" + nbsp + "567,50", "-0,25", "1,125"},
+      {"de", "1.234.567,50", "-0,25", "1,125"},
+      {"en", "1,234,567.50", "-0.25", "1.125"},
+      {"xx", "1" + nbsp + "234" + nbsp + "567,50", "-0,25", "1,125"},
+  };
+  for (const TCase& c : cases) {
+    SetSaleNumberStyle(c.Language);
+    EXPECT_EQ(FormatMoneyNumber(1234567.5), c.Money) << c.Language;
+    EXPECT_EQ(FormatMoneyNumber(-0.25), c.Negative) << c.Language;
+    EXPECT_EQ(FormatQuantity(1.125), c.Quantity) << c.Language;
+    EXPECT_EQ(FormatMoney(1234567.5, "Kč"), c.Money + nbsp + "Kč") << c.Language;
+  }
+  SetSaleNumberStyle("cs");
+}
+
+}  // namespace

@@ -1,9 +1,26 @@
 #include "app/sale/sale_format.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 namespace {
+
+struct TNumberStyle {
+  std::string_view Group;  // between thousands
+  char Decimal;
+};
+constexpr TNumberStyle kStyles[] = {
+    {kNoBreakSpace, ','},  // cs, sk, pl
+    {".", ','},            // de
+    {",", '.'},            // en
+};
+// Read by the readers on the network threads: set before they start.
+std::atomic<int> gStyle{0};
+
+const TNumberStyle& Style() {
+  return kStyles[gStyle.load(std::memory_order_relaxed)];
+}
 
 // The decimal digits of |value| rounded to `decimals` places, split at the point, from its
 // shortest 15-significant-digit form so that binary noise (1.005 = 1.00499…) does not round
@@ -57,7 +74,7 @@ std::string GroupThousands(const std::string& digits) {
   std::string out;
   const size_t n = digits.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += kNoBreakSpace;
+    if (i > 0 && (n - i) % 3 == 0) out += Style().Group;
     out += digits[i];
   }
   return out;
@@ -70,12 +87,16 @@ bool AllZero(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void SetSaleNumberStyle(std::string_view language) {
+  gStyle.store(language == "de" ? 1 : language == "en" ? 2 : 0, std::memory_order_relaxed);
+}
+
 std::string FormatMoneyNumber(double value) {
   std::string ip, fp;
   if (!DecimalParts(value, 2, ip, fp)) return {};
   // A value that rounds to zero has no sign: "-0,00" reads as an error.
   const bool negative = value < 0 && !AllZero(ip, fp);
-  return (negative ? "-" : "") + GroupThousands(ip) + "," + fp;
+  return (negative ? "-" : "") + GroupThousands(ip) + Style().Decimal + fp;
 }
 
 std::string FormatMoney(double value, std::string_view symbol) {
@@ -93,6 +114,6 @@ std::string FormatQuantity(double value) {
   const bool negative = value < 0 && !AllZero(ip, fp);
   std::string out = negative ? "-" : "";
   out += GroupThousands(ip);
-  if (!fp.empty()) out += "," + fp;
+  if (!fp.empty()) out += Style().Decimal + fp;
   return out;
 }
