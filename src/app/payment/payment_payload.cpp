@@ -1,5 +1,7 @@
 #include "app/payment/payment_payload.h"
 
+#include "app/sale/sale_format.h"
+
 #include <iterator>
 
 #include "infra/log/app_log.h"
@@ -177,21 +179,17 @@ TPaymentPayload BuildPaymentPayload(const TPaymentSettings& s, int64_t cents,
 }
 
 std::string PaymentAmountDisplayText(int64_t cents, std::string_view currency) {
-  static constexpr std::string_view kNbsp = "\u00A0";
-  const bool negative = cents < 0;
-  const uint64_t v = negative ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  const std::string whole = std::to_string(v / 100);
-  std::string grouped;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += kNbsp;
-    grouped += whole[i];
-  }
-  std::string frac = std::to_string(v % 100);
-  if (frac.size() < 2) frac.insert(0, "0");
   std::string symbol(currency);
   if (currency == "CZK") symbol = "Kč";
   if (currency == "EUR") symbol = "€";
-  return (negative ? "-" : "") + grouped + "," + frac + std::string(kNbsp) + symbol;
+  // Whole cents as text first: the amount must never pass through binary fractions.
+  const bool negative = cents < 0;
+  const uint64_t v = negative ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  std::string frac = std::to_string(v % 100);
+  if (frac.size() < 2) frac.insert(0, "0");
+  // Grouping and separators of the display language, as the sale view writes amounts.
+  return (negative ? "-" : "") + FormatMoneyDigits(std::to_string(v / 100), frac) +
+         std::string(kNoBreakSpace) + symbol;
 }
 
 std::string PaymentCaption(TPaymentQrFormat f) {

@@ -87,6 +87,10 @@ bool AllZero(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string FormatMoneyDigits(const std::string& whole, const std::string& fraction) {
+  return GroupThousands(whole) + Style().Decimal + fraction;
+}
+
 void SetSaleNumberStyle(std::string_view language) {
   gStyle.store(language == "de" ? 1 : language == "en" ? 2 : 0, std::memory_order_relaxed);
 }

@@ -15,6 +15,8 @@ void SetSaleNumberStyle(std::string_view language);
 // "1 234,50", "-0,25": two decimals, half away from zero on the value's 15 significant digits
 // (so 1.005 is "1,01", as the register printed it). Not finite: empty.
 std::string FormatMoneyNumber(double value);
+// Whole and fraction digits ("1234567", "50") in the display language's style: "1 234 567,50".
+std::string FormatMoneyDigits(const std::string& whole, const std::string& fraction);
 // Money text with its symbol after a no-break space; an empty symbol gives the number alone.
 std::string FormatMoney(double value, std::string_view symbol);
 // "3", "1,5", "0,125": up to 8 decimals, no trailing zeros. Not finite: empty.

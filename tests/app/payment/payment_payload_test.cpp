@@ -1,5 +1,6 @@
 // The payment QR payloads, against the published examples of both formats and their limits.
 #include "app/payment/payment_payload.h"
+#include "app/sale/sale_format.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,12 @@ TEST(PaymentPayload, AmountTexts) {
   EXPECT_EQ(PaymentAmountDisplayText(123450, "CZK"), "1\u00A0234,50\u00A0Kč");
   EXPECT_EQ(PaymentAmountDisplayText(9999999999, "EUR"), "99\u00A0999\u00A0999,99\u00A0€");
   EXPECT_EQ(PaymentAmountDisplayText(1, "USD"), "0,01\u00A0USD");
+  // In the display language's style, like the sale view's amounts.
+  SetSaleNumberStyle("en");
+  EXPECT_EQ(PaymentAmountDisplayText(-123450, "EUR"), "-1,234.50\u00A0€");
+  SetSaleNumberStyle("de");
+  EXPECT_EQ(PaymentAmountDisplayText(123450, "CZK"), "1.234,50\u00A0Kč");
+  SetSaleNumberStyle("cs");
 }
 
 TEST(PaymentPayload, UnconfiguredFormatIsRefused) {
