@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "infra/secure/cert_fingerprint.h"
 #include "send_net_run.h"
 #include "send_options.h"
 
@@ -28,30 +29,6 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 namespace fs = std::filesystem;
 using asio::ip::tcp;
-
-namespace {
-
-std::string Fingerprint(X509* cert) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!cert || X509_digest(cert, EVP_sha256(), md, &len) != 1) return "";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    if (i) out.push_back(':');
-    out.push_back(kHex[md[i] >> 4]);
-    out.push_back(kHex[md[i] & 15]);
-  }
-  return out;
-}
-
-bool IsIp(const std::string& host) {
-  boost::system::error_code ec;
-  asio::ip::make_address(host, ec);
-  return !ec;
-}
-
-}  // namespace
 
 std::string DefaultKnownDisplaysFile() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -105,11 +82,11 @@ TAdminResponse TAdminClient::Request(const std::string& method, const std::strin
   RunNetWithTimeout(
       [&](asio::io_context& io) -> asio::awaitable<void> {
         beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
-        if (!IsIp(fTarget.host))
+        if (!IsIpAddress(fTarget.host))
           SSL_set_tlsext_host_name(stream.native_handle(), fTarget.host.c_str());
         if (!fTarget.insecure && !pinning) {
           X509_VERIFY_PARAM* param = SSL_get0_param(stream.native_handle());
-          if (IsIp(fTarget.host))
+          if (IsIpAddress(fTarget.host))
             X509_VERIFY_PARAM_set1_ip_asc(param, fTarget.host.c_str());
           else
             SSL_set1_host(stream.native_handle(), fTarget.host.c_str());
@@ -133,7 +110,7 @@ TAdminResponse TAdminClient::Request(const std::string& method, const std::strin
         }
         if (pinning) {
           X509* cert = SSL_get1_peer_certificate(stream.native_handle());
-          const std::string fp = Fingerprint(cert);
+          const std::string fp = CertificateSha256Fingerprint(cert);
           X509_free(cert);
           if (fp.empty()) throw ESendTls(where + ": the display presented no certificate");
           CheckPin(fp);  // before anything (the password) is sent

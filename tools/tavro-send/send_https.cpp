@@ -25,12 +25,6 @@ using asio::ip::tcp;
 
 namespace {
 
-bool IsIpAddress(const std::string& host) {
-  boost::system::error_code ec;
-  asio::ip::make_address(host, ec);
-  return !ec;
-}
-
 ssl::context MakeClientContext(const THttpsRequest& r) {
   ssl::context ctx(ssl::context::tls_client);
   SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);

@@ -3,6 +3,7 @@
 // overall time limit and turns its outcome into ESendNetwork.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 #include <cstdio>
 #include <exception>
@@ -39,6 +40,13 @@ void RunNetWithTimeout(MakeCoroutine make, TSendTimeout timeout, const std::stri
   } catch (const std::exception& e) {
     throw ESendNetwork(what + ": " + stage + " failed: " + e.what());
   }
+}
+
+// True for an IPv4 or IPv6 address (checked as an address in certificates, sent without SNI).
+inline bool IsIpAddress(const std::string& host) {
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(host, ec);
+  return !ec;
 }
 
 // Stage text of a name lookup.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "infra/files/atomic_file.h"
+#include "infra/secure/cert_fingerprint.h"
 #include "net/tls/tls_selfsigned.h"
 #include "net/tls/tls_settings.h"
 
@@ -30,25 +31,11 @@ TKeyPtr ReadKey(std::string_view pem) {
                  EVP_PKEY_free);
 }
 
-std::string Fingerprint(X509* cert) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (X509_digest(cert, EVP_sha256(), md, &len) != 1) return "";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    if (i) out.push_back(':');
-    out.push_back(kHex[md[i] >> 4]);
-    out.push_back(kHex[md[i] & 15]);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string CertificateFingerprint(std::string_view certPem) {
   TX509Ptr cert = ReadCert(certPem);
-  return cert ? Fingerprint(cert.get()) : "";
+  return cert ? CertificateSha256Fingerprint(cert.get()) : "";
 }
 
 TAdminCertificate LoadOrCreateAdminCertificate(const std::string& file,
@@ -95,6 +82,6 @@ TAdminCertificate LoadOrCreateAdminCertificate(const std::string& file,
   };
   out.CertPem = text_of(cbio.get());
   out.KeyPem = text_of(kbio.get());
-  out.Fingerprint = Fingerprint(cert.get());
+  out.Fingerprint = CertificateSha256Fingerprint(cert.get());
   return out;
 }
