@@ -28,6 +28,7 @@
 #include "ui/kinetic_scroll.h"
 #include "ui/settings/picker_rq_styled.h"
 #include "ui/settings/settings_host.h"
+#include "ui/settings/settings_widgets.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui/window/unattended_timeout.h"
 
@@ -35,45 +36,6 @@ namespace {
 
 constexpr int kRowHeight = 56;
 constexpr int kCornerButtonReach = 75;  // corner button (65) + its 5 px inset + a gap
-
-QFont PixelFont(const QFont& base, int px, bool bold = false) {
-  QFont f = base;
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
-
-// A tool-button icon drawn from one glyph (no icon theme is needed).
-QIcon GlyphIcon(const QString& glyph, int size) {
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  QFont f;
-  f.setPixelSize(size * 3 / 4);
-  p.setFont(f);
-  p.setPen(QColor(0x30, 0x30, 0x30));
-  p.drawText(pm.rect(), Qt::AlignCenter, glyph);
-  return QIcon(pm);
-}
-
-QSpinBox* NumberBox(QWidget* parent, int min, int max, int value) {
-  auto* box = new QSpinBox(parent);
-  box->setRange(min, max);
-  box->setValue(value);
-  box->setFont(PixelFont(box->font(), 28));
-  box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  box->setMinimumWidth(150);
-  box->setFixedHeight(44);
-  box->setFocusPolicy(Qt::StrongFocus);  // not by the wheel
-  return box;
-}
-
-// The fingerprint in two lines of 16 pairs, so that it fits the row.
-QString BreakFingerprint(const QString& fp) {
-  if (fp.size() != 95 || fp.count(':') != 31) return fp;
-  return fp.left(48) + "\n" + fp.mid(48);
-}
 
 }  // namespace
 
