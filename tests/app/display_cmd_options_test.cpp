@@ -102,6 +102,7 @@ TEST(DisplayCmdOptions, ActionsVersionAndScreenOptions) {
       {{"TavroDisplay", "--version", "--help"}, daHelp},
       {{"TavroDisplay", "--set-admin-password", "pw.txt"}, daSetAdminPassword},
       {{"TavroDisplay", "--set-admin-password=-"}, daSetAdminPassword},
+      {{"TavroDisplay", "--set-admin-passwords", "x"}, daRun},
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayActionFor(TCmdLineRQ(c.args)), c.action);
   EXPECT_EQ(DisplayVersionText(), std::string("TavroDisplay ") + kTavroVersion);

@@ -22,6 +22,7 @@
 #include "infra/secure/cert_fingerprint.h"
 #include "send_net_run.h"
 #include "send_options.h"
+#include "send_tls.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -66,31 +67,16 @@ void TAdminClient::CheckPin(const std::string& fingerprint) {
 TAdminResponse TAdminClient::Request(const std::string& method, const std::string& target,
                                      const std::string& body, const std::string& token) {
   const std::string where = "HTTPS " + HostPortText(fTarget.host, fTarget.port);
-  ssl::context ctx(ssl::context::tls_client);
-  SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+  // Pinning checks the certificate itself once the handshake is done.
   const bool pinning = !fTarget.insecure && fTarget.caCertFile.empty();
-  if (fTarget.insecure || pinning) {
-    ctx.set_verify_mode(ssl::verify_none);  // pinning checks the certificate itself below
-  } else {
-    ctx.set_verify_mode(ssl::verify_peer);
-    boost::system::error_code ec;
-    ctx.load_verify_file(fTarget.caCertFile, ec);
-    if (ec) throw ESendUsage("cannot use CA file \"" + fTarget.caCertFile + "\": " + ec.message());
-  }
+  const bool verifyPeer = !fTarget.insecure && !pinning;
+  ssl::context ctx = MakeTlsClientContext(verifyPeer, fTarget.caCertFile);
   TAdminResponse response;
   std::string stage = "TLS set-up";
   RunNetWithTimeout(
       [&](asio::io_context& io) -> asio::awaitable<void> {
         beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
-        if (!IsIpAddress(fTarget.host))
-          SSL_set_tlsext_host_name(stream.native_handle(), fTarget.host.c_str());
-        if (!fTarget.insecure && !pinning) {
-          X509_VERIFY_PARAM* param = SSL_get0_param(stream.native_handle());
-          if (IsIpAddress(fTarget.host))
-            X509_VERIFY_PARAM_set1_ip_asc(param, fTarget.host.c_str());
-          else
-            SSL_set1_host(stream.native_handle(), fTarget.host.c_str());
-        }
+        SetTlsPeerName(stream.native_handle(), fTarget.host, verifyPeer, where);
         stage = ResolveStage(fTarget.host);
         tcp::resolver resolver(io);
         auto results = co_await resolver.async_resolve(fTarget.host, std::to_string(fTarget.port),
@@ -101,13 +87,9 @@ TAdminResponse TAdminClient::Request(const std::string& method, const std::strin
         stage = "TLS handshake";
         auto [hsError] = co_await stream.async_handshake(ssl::stream_base::client,
                                                          asio::as_tuple(asio::use_awaitable));
-        if (hsError) {
-          const long verify = SSL_get_verify_result(stream.native_handle());
+        if (hsError)
           throw ESendTls(where + ": TLS handshake failed: " +
-                         (verify != X509_V_OK ? std::string("certificate not accepted: ") +
-                                                    X509_verify_cert_error_string(verify)
-                                              : hsError.message()));
-        }
+                         TlsHandshakeFailure(stream.native_handle(), hsError));
         if (pinning) {
           X509* cert = SSL_get1_peer_certificate(stream.native_handle());
           const std::string fp = CertificateSha256Fingerprint(cert);

@@ -16,6 +16,7 @@
 #include "send_net.h"
 #include "send_net_run.h"
 #include "send_options.h"
+#include "send_tls.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -23,58 +24,16 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 using asio::ip::tcp;
 
-namespace {
-
-ssl::context MakeClientContext(const THttpsRequest& r) {
-  ssl::context ctx(ssl::context::tls_client);
-  SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
-  if (r.insecure) {
-    ctx.set_verify_mode(ssl::verify_none);
-    return ctx;
-  }
-  ctx.set_verify_mode(ssl::verify_peer);
-  boost::system::error_code ec;
-  if (!r.caCertFile.empty()) {
-    ctx.load_verify_file(r.caCertFile, ec);
-    // A CA file that cannot be read is bad input, like a malformed option.
-    if (ec) throw ESendUsage("cannot use CA file \"" + r.caCertFile + "\": " + ec.message());
-  } else {
-    ctx.set_default_verify_paths(ec);
-    if (ec) throw ESendTls("cannot load the system CA store: " + ec.message());
-  }
-  return ctx;
-}
-
-// A readable reason for a failed handshake: the certificate check's own text when it failed.
-std::string HandshakeFailure(SSL* ssl, const boost::system::error_code& ec) {
-  long verify = SSL_get_verify_result(ssl);
-  if (verify != X509_V_OK)
-    return std::string("certificate not accepted: ") + X509_verify_cert_error_string(verify);
-  return ec.message();
-}
-
-}  // namespace
-
 THttpsAnswer PostHttps(const THttpsRequest& r) {
   std::string where = "HTTPS " + HostPortText(r.host, r.port);
   std::string checkedName = r.serverName.empty() ? r.host : r.serverName;
-  ssl::context ctx = MakeClientContext(r);
+  ssl::context ctx = MakeTlsClientContext(!r.insecure, r.caCertFile);
   THttpsAnswer answer;
   std::string stage = "TLS set-up";
   RunNetWithTimeout(
       [&](asio::io_context& io) -> asio::awaitable<void> {
         beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
-        if (!IsIpAddress(checkedName) &&
-            !SSL_set_tlsext_host_name(stream.native_handle(), checkedName.c_str()))
-          throw ESendTls(where + ": cannot set the server name " + checkedName);
-        // OpenSSL's own name check, so that a mismatch is reported as such.
-        if (!r.insecure) {
-          X509_VERIFY_PARAM* param = SSL_get0_param(stream.native_handle());
-          int ok = IsIpAddress(checkedName)
-                       ? X509_VERIFY_PARAM_set1_ip_asc(param, checkedName.c_str())
-                       : SSL_set1_host(stream.native_handle(), checkedName.c_str());
-          if (ok != 1) throw ESendTls(where + ": cannot check the name " + checkedName);
-        }
+        SetTlsPeerName(stream.native_handle(), checkedName, !r.insecure, where);
 
         stage = ResolveStage(r.host);
         tcp::resolver resolver(io);
@@ -89,7 +48,7 @@ THttpsAnswer PostHttps(const THttpsRequest& r) {
                                                          asio::as_tuple(asio::use_awaitable));
         if (hsError)
           throw ESendTls(where + ": TLS handshake failed: " +
-                         HandshakeFailure(stream.native_handle(), hsError));
+                         TlsHandshakeFailure(stream.native_handle(), hsError));
 
         stage = "HTTP request";
         http::request<http::string_body> req{http::verb::post, r.target, 11};

@@ -22,20 +22,25 @@ std::optional<std::string> FirstLine(std::istream& in) {
 
 }  // namespace
 
+bool IsAdminPasswordOption(std::string_view part) {
+  if (part.starts_with("--"))
+    part.remove_prefix(2);
+  else if (part.starts_with("-"))
+    part.remove_prefix(1);
+  else
+    return false;
+  if (!part.starts_with(kOption)) return false;
+  part.remove_prefix(std::string_view(kOption).size());
+  return part.empty() || part.front() == '=';
+}
+
 std::optional<std::string> AdminPasswordSource(const TCmdLineRQ& cmd) {
   const std::vector<std::string>& parts = cmd.Parts();
   for (size_t i = 1; i < parts.size(); ++i) {
-    std::string_view p = parts[i];
-    if (p.starts_with("--"))
-      p.remove_prefix(2);
-    else if (p.starts_with("-"))
-      p.remove_prefix(1);
-    else
-      continue;
-    if (!p.starts_with(kOption)) continue;
-    p.remove_prefix(std::string_view(kOption).size());
-    if (p.empty()) return i + 1 < parts.size() ? parts[i + 1] : std::string();
-    if (p.front() == '=') return std::string(p.substr(1));
+    if (!IsAdminPasswordOption(parts[i])) continue;
+    const size_t eq = parts[i].find('=');
+    if (eq != std::string::npos) return parts[i].substr(eq + 1);
+    return i + 1 < parts.size() ? parts[i + 1] : std::string();
   }
   return std::nullopt;
 }

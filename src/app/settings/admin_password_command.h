@@ -3,9 +3,12 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TCmdLineRQ;
 
+// True for -set-admin-password and --set-admin-password, alone or with =FILE.
+bool IsAdminPasswordOption(std::string_view part);
 // The FILE of --set-admin-password FILE (also --set-admin-password=FILE); an empty text when
 // the option is given without one; nothing when the option is not given.
 std::optional<std::string> AdminPasswordSource(const TCmdLineRQ& cmd);

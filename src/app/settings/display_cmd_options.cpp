@@ -3,6 +3,7 @@
 #include <charconv>
 #include <span>
 
+#include "app/settings/admin_password_command.h"
 #include "app/settings/screen_choice.h"
 #include "app/settings/settings_page_rules.h"
 #include "infra/cmd_line.h"
@@ -71,8 +72,7 @@ TDisplayAction DisplayActionFor(const TCmdLineRQ& cmd) {
     if (p == "--list-screens" || p == "-list-screens") return daListScreens;
     if (p == "--install-autostart" || p == "-install-autostart") return daInstallAutostart;
     if (p == "--remove-autostart" || p == "-remove-autostart") return daRemoveAutostart;
-    if (p.starts_with("--set-admin-password") || p.starts_with("-set-admin-password"))
-      return daSetAdminPassword;
+    if (IsAdminPasswordOption(p)) return daSetAdminPassword;
   }
   return daRun;
 }
