@@ -6,7 +6,7 @@
 //     passed through TavTr(context, constant) where it is shown;
 //   - a text with values in it: one whole template with %1, %2 … (word order differs between
 //     languages), filled by FillTemplate after TavTr.
-// lupdate extracts both marks (translations/update-ts). Without a translator (the tools, the
+// lupdate extracts both marks (scripts/update-translations). Without a translator (the tools, the
 // tests of the lower layers) TavTr gives the Czech text back unchanged; the window installs
 // one that asks Qt's translators for the chosen language, so layers without Qt need none.
 #include <initializer_list>
